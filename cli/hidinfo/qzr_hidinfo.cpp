@@ -19,7 +19,7 @@
 #include "cli/StandardOptions.h"
 #include "hid/HidReportDescriptor.h"
 #include "hid/linux/HidrawPlatform.h"
-#include "hid/tools/HidinfoListing.h"
+#include "cli/hidinfo/HidinfoListing.h"
 #include "link/ConnectionHints.h"
 
 namespace {

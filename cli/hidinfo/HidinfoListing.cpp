@@ -1,4 +1,4 @@
-#include "hid/tools/HidinfoListing.h"
+#include "cli/hidinfo/HidinfoListing.h"
 
 #include <cerrno>
 #include <cstdio>

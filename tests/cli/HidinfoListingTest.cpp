@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 
 #include "hid/sim/EmulatedPedals.h"
-#include "hid/tools/HidinfoListing.h"
+#include "cli/hidinfo/HidinfoListing.h"
 #include "link/ConnectionHints.h"
 #include "tests/hid/linux/HidrawFuseFixture.h"
 
