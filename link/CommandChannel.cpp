@@ -45,11 +45,15 @@ void TCommandChannel::SendCommand(uint8_t command, uint8_t argument) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
         return;
     }
+    SendFrame(command, argument);
+}
+
+bool TCommandChannel::SendFrame(uint8_t command, uint8_t argument) {
     TReportBuffer frame(state_.featureReportLength);
     frame[1] = CommandMarker;
     frame[2] = command;
     frame[3] = argument;
-    state_.device->SetFeatureReport(frame.data(), state_.featureReportLength);
+    return state_.device->SetFeatureReport(frame.data(), state_.featureReportLength);
 }
 
 void TCommandChannel::ReadFeature(TReportBuffer& buffer) {
@@ -63,6 +67,13 @@ bool TCommandChannel::ReadStructure(uint8_t structureId, TReportBuffer& buffer) 
     if (!HasDevice() || !FeatureReportsSupported()) return false;
     ReadFeature(buffer);
     return true;
+}
+
+bool TCommandChannel::TryReadStructure(uint8_t structureId, TReportBuffer& buffer) {
+    if (!HasDevice() || !FeatureReportsSupported() || !SendFrame(cmdSelectRead, structureId))
+        return false;
+    buffer.Reset(state_.featureReportLength);
+    return state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
 }
 
 void TCommandChannel::WriteStructure(uint8_t structureId,

@@ -76,6 +76,7 @@ public:
     // refuses to move it, so it counts as none, like 0.
     bool FeatureReportsSupported() const { return state_.featureReportLength >= MinFeatureLength; }
     IUserMessages& Messages() { return messages_; }
+    int32_t FeatureReportLength() const { return state_.featureReportLength; }
 
     // 00 A5 command argument, zeros up to the feature report length.
     void SendCommand(uint8_t command, uint8_t argument);
@@ -84,12 +85,17 @@ public:
     // Select-read then read. The caller has made sure there is a device. False when nothing
     // was read (the device does not support feature reports; the message has been shown).
     bool ReadStructure(uint8_t structureId, TReportBuffer& buffer);
+    // Select-read then read, for callers that must know the bytes are the device's: false,
+    // with nothing shown, when there is no device or either transfer failed.
+    bool TryReadStructure(uint8_t structureId, TReportBuffer& buffer);
     // Select-write, the structure the encoder fills from byte 1 on, 1000 ms, reboot. The
     // busy indicator is on for the wait.
     void WriteStructure(uint8_t structureId, const std::function<void(TReportBuffer&)>& encode);
     void Delay(uint32_t ms) { qzr::Delay(ms, ticks_, pump_); }
 
 private:
+    bool SendFrame(uint8_t command, uint8_t argument);
+
     const TConnectionState& state_;
     IUserMessages& messages_;
     ITickCounter& ticks_;

@@ -256,19 +256,39 @@ void TEmulatedPedals::StoreStructure(const uint8_t* buffer, int32_t length) {
     // Bytes the report did not carry keep their old value.
     size_t carried = std::min(StructureSize, size_t(std::max(length - 1, 0)));
     std::memcpy(Slot(id).data(), buffer + 1, carried);
+    StructuresChanged();
+}
+
+void TEmulatedPedals::StructuresChanged() {
+    if (OnStructuresChanged)
+        OnStructuresChanged();
+}
+
+void TEmulatedPedals::Reboot() {
+    ++reboots_;
+    if (stayAwayAfterReboot) {
+        DropOffBus(TBusDrop::Vanish);
+        return;
+    }
+    if (serialNumberAfterReboot) {
+        serialNumber_ = *serialNumberAfterReboot;
+        serialNumberAfterReboot.reset();
+        PutWord(global_, 4, serialNumber_);
+    }
+    DropOffBus(TBusDrop::Reboot);
 }
 
 void TEmulatedPedals::HandleCommand(uint8_t code, uint8_t argument) {
     switch (code) {
     case CodeReboot:
-        ++reboots_;
-        DropOffBus(TBusDrop::Reboot);
+        Reboot();
         break;
     case CodeWriteDefaults:
         ++factoryResets_;
         global_ = FactoryStructure(GlobalId);
         for (int axis = 0; axis < 3; ++axis)
             axes_[size_t(axis)] = FactoryStructure(uint8_t(FirstAxisId + axis));
+        StructuresChanged();
         break;
     case CodeCalibrCancel:
         if (calibration_ == TCalibration::Calibrating)

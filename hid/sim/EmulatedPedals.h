@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,12 @@ public:
     TTransferFault setFault = TTransferFault::None;
     int32_t shortTransferBytes = 5;
     bool vanishAfterSelect = false;   // drops off the bus on the next select-read frame
+    bool stayAwayAfterReboot = false; // a reboot command takes it off the bus for good
+    // Set: the next reboot brings back another unit, with this serial number.
+    std::optional<uint16_t> serialNumberAfterReboot;
+
+    // Told after a structure write or a factory reset changed the stored structures.
+    std::function<void()> OnStructuresChanged;
 
     // Told when the device leaves the bus (reboot command, vanish). The host removes it, and
     // after a reboot plugs it in again a moment later.
@@ -159,6 +166,8 @@ public:
 
 private:
     void HandleCommand(uint8_t code, uint8_t argument);
+    void Reboot();
+    void StructuresChanged();
     void StoreStructure(const uint8_t* buffer, int32_t length);
     void DropOffBus(TBusDrop why);
     TStructure& Slot(uint8_t id);

@@ -1,0 +1,176 @@
+#include "config/ConfigApplier.h"
+
+namespace qzr {
+
+namespace {
+
+std::string SecondsText(uint32_t ms) { return std::to_string(ms / 1000) + " с"; }
+
+} // namespace
+
+std::string StructureName(size_t index) {
+    const TStructureKind& kind = StructureKinds()[index];
+    return std::string("«") + kind.caption + "» (" + kind.key + ")";
+}
+
+TConfigApplier::TConfigApplier(const TPedalConnection& connection, TCommandChannel& channel,
+                               ITickCounter& ticks, IMessagePump& pump)
+    : connection_(connection), channel_(channel), ticks_(ticks), pump_(pump) {}
+
+std::string TConfigApplier::CurrentInstance() const {
+    const THidDevice* device = connection_.Device();
+    return device ? device->PnPInfo().DeviceInstance : std::string();
+}
+
+bool TConfigApplier::ReadAll(std::array<TStructureBytes, StructureCount>& structures,
+                             std::string& error) {
+    if (!channel_.HasDevice()) {
+        error = MsgControllerNotFound;
+        return false;
+    }
+    if (!channel_.FeatureReportsSupported()) {
+        error = MsgFeatureReportsNotSupported;
+        return false;
+    }
+    for (size_t i = 0; i < StructureCount; ++i) {
+        TReportBuffer report;
+        if (!channel_.TryReadStructure(StructureKinds()[i].id, report)) {
+            error = "Не удалось прочитать структуру " + StructureName(i) + " из педалей.";
+            return false;
+        }
+        structures[i] = TStructureCodec::BytesOf(report);
+    }
+    return true;
+}
+
+bool TConfigApplier::ReadConfig(TPedalConfig& config, std::string& error) {
+    if (!ReadAll(config.structures, error)) return false;
+    const THidDevice* device = connection_.Device();
+    config.featureReportLength = device ? channel_.FeatureReportLength() : 0;
+    return true;
+}
+
+TApplyReport TConfigApplier::Apply(const TPedalConfig& file, const TApplyOptions& options, bool dryRun) {
+    Progress(TApplyStage::Reading);
+    std::array<TStructureBytes, StructureCount> pedals{};
+    std::string error;
+    if (!ReadAll(pedals, error)) {
+        TApplyReport report;
+        Fail(report, channel_.HasDevice() ? TApplyFailure::ReadFailed : TApplyFailure::NoPedals, error);
+        return report;
+    }
+    return Execute(PlanApply(codec_, pedals, file, options), dryRun);
+}
+
+TApplyReport TConfigApplier::Execute(const TApplyPlan& plan, bool dryRun) {
+    TApplyReport report;
+    report.plan = plan;
+    std::vector<size_t> toWrite;
+    for (size_t i = 0; i < StructureCount; ++i) {
+        const TStructurePlan& structure = plan.structures[i];
+        report.outcomes[i] = !structure.selected     ? TStructureOutcome::NotSelected
+                             : !structure.Changes() ? TStructureOutcome::Unchanged
+                             : dryRun               ? TStructureOutcome::WouldWrite
+                                                    : TStructureOutcome::NotWritten;
+        if (report.outcomes[i] == TStructureOutcome::NotWritten) toWrite.push_back(i);
+    }
+    if (toWrite.empty()) return report;
+    if (!channel_.HasDevice()) {
+        Fail(report, TApplyFailure::NoPedals, MsgControllerNotFound);
+        return report;
+    }
+    unit_ = UnitIdentityOf(plan.structures[siGlobal].current);
+    stopRequested_ = false;
+    written_ = 0;
+    toWrite_ = int(toWrite.size());
+    std::vector<size_t> written;
+    for (size_t index : toWrite) {
+        const bool wentOut = WriteOne(index, plan.structures[index], report);
+        if (wentOut) written.push_back(index);
+        if (!report.Succeeded()) break;
+    }
+    if (report.Succeeded()) Verify(report, written);
+    return report;
+}
+
+// False when the structure never went out; a failure after the write is in the report.
+bool TConfigApplier::WriteOne(size_t index, const TStructurePlan& plan, TApplyReport& report) {
+    if (stopRequested_) {
+        Fail(report, TApplyFailure::Stopped, "Запись остановлена по просьбе пользователя.");
+        return false;
+    }
+    const std::string instance = CurrentInstance();
+    if (instance.empty()) {
+        Fail(report, TApplyFailure::Disconnected,
+             "Педали отключились до записи структуры " + StructureName(index) + ".");
+        return false;
+    }
+    Progress(TApplyStage::Writing, index);
+    channel_.WriteStructure(StructureKinds()[index].id,
+                            [&](TReportBuffer& buffer) { codec_.Encode(index, plan.target, buffer); });
+    ++written_;
+    report.outcomes[index] = TStructureOutcome::WrittenUnverified;
+    Progress(TApplyStage::WaitingForReboot, index);
+    if (!WaitForReturn(instance)) {
+        Fail(report, TApplyFailure::NotBack,
+             "Педали не вернулись за " + SecondsText(RebootTimeoutMs) +
+                 " после записи структуры " + StructureName(index) + ".");
+        return true;
+    }
+    TReportBuffer global;
+    if (!channel_.TryReadStructure(stGlobal, global)) {
+        Fail(report, TApplyFailure::ReadFailed,
+             "Не удалось прочитать структуру " + StructureName(siGlobal) + " после перезагрузки.");
+        return true;
+    }
+    const TUnitIdentity back = UnitIdentityOf(TStructureCodec::BytesOf(global));
+    if (!back.SameUnit(unit_))
+        Fail(report, TApplyFailure::OtherUnit,
+             "После записи структуры " + StructureName(index) +
+                 " вернулись другие педали (серийный номер " + std::to_string(back.UID_SerN) +
+                 " вместо " + std::to_string(unit_.UID_SerN) + ").");
+    return true;
+}
+
+// Back means connected through a plug other than the one that rebooted.
+bool TConfigApplier::WaitForReturn(const std::string& goneInstance) {
+    const uint32_t start = ticks_.Milliseconds();
+    for (;;) {
+        const std::string instance = CurrentInstance();
+        if (!instance.empty() && instance != goneInstance) return true;
+        const uint32_t elapsed = ticks_.Milliseconds() - start;
+        if (elapsed >= RebootTimeoutMs) return false;
+        pump_.WaitAndProcess(RebootTimeoutMs - elapsed);
+    }
+}
+
+void TConfigApplier::Verify(TApplyReport& report, const std::vector<size_t>& written) {
+    Progress(TApplyStage::Verifying);
+    std::array<TStructureBytes, StructureCount> readBack{};
+    std::string error;
+    if (!ReadAll(readBack, error)) {
+        Fail(report, TApplyFailure::ReadFailed, error);
+        return;
+    }
+    std::string different;
+    for (size_t index : written) {
+        report.mismatches[index] = report.plan.structures[index].Mismatches(codec_, index, readBack[index]);
+        const bool same = report.mismatches[index].empty();
+        report.outcomes[index] = same ? TStructureOutcome::Verified : TStructureOutcome::ReadBackDifferent;
+        if (!same) different += (different.empty() ? "" : ", ") + StructureName(index);
+    }
+    if (!different.empty())
+        Fail(report, TApplyFailure::ReadBackDifferent,
+             "Педали после записи хранят не то, что было записано: " + different + ".");
+}
+
+void TConfigApplier::Fail(TApplyReport& report, TApplyFailure failure, std::string text) {
+    report.failure = failure;
+    report.failureText = std::move(text);
+}
+
+void TConfigApplier::Progress(TApplyStage stage, size_t structure) {
+    if (OnProgress) OnProgress({stage, structure, written_, toWrite_});
+}
+
+} // namespace qzr

@@ -1,0 +1,34 @@
+#pragma once
+// The configuration file: JSON in UTF-8, one file for the whole configuration. The structure
+// bytes are what counts; the decoded fields beside them are for people to read and diff, and a
+// file whose fields disagree with its bytes is refused as edited half-way.
+#include <stdexcept>
+#include <string>
+
+#include "config/PedalConfig.h"
+
+namespace qzr {
+
+constexpr const char* ConfigFormatName = "qzr-rudder-pedals";
+constexpr int ConfigFormatVersion = 1;
+
+// Why a file cannot be taken, in Russian, naming what is wrong and where.
+class EConfigFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's text, ending in a newline.
+std::string ConfigToText(const TPedalConfig& config);
+// Throws EConfigFileError.
+TPedalConfig ConfigFromText(const std::string& text);
+
+// Written beside the target and renamed over it, so a failure never leaves a partial file.
+// Throws EConfigFileError with the system's reason.
+void SaveConfigFile(const std::string& path, const TPedalConfig& config);
+TPedalConfig LoadConfigFile(const std::string& path);
+
+// Now as "2026-12-11T19:05:00Z".
+std::string UtcTimestamp();
+
+} // namespace qzr
