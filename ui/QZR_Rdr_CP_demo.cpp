@@ -5,12 +5,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "cli/StandardOptions.h"
+#include "hid/sim/DemoMotion.h"
 #include "hid/sim/Situations.h"
 #include "ui/Startup.h"
 
@@ -48,28 +47,15 @@ bool IsKnownSituation(const std::string& name) {
 
 using qzr::sim::TEmulatedPedals;
 
-constexpr int MoveIntervalMs = 40;
-
-// The rudder swings from side to side in six seconds; the brakes are pressed in turn.
-void MovePedals(TEmulatedPedals& pedals, double seconds) {
-    constexpr double Pi = 3.14159265358979;
-    const double swing = std::sin(2 * Pi * seconds / 6.0);
-    const double left = std::pow(std::max(0.0, std::sin(2 * Pi * seconds / 8.0)), 2);
-    const double right = std::pow(std::max(0.0, -std::sin(2 * Pi * seconds / 8.0)), 2);
-    pedals.SetAxes(uint16_t(std::lround((0.5 + 0.45 * swing) * TEmulatedPedals::RudderMax)),
-                   uint16_t(std::lround(left * TEmulatedPedals::BrakeMax)),
-                   uint16_t(std::lround(right * TEmulatedPedals::BrakeMax)));
-}
-
 void KeepMoving(const std::shared_ptr<TEmulatedPedals>& pedals) {
     auto* timer = new QTimer(QCoreApplication::instance());
     auto* clock = new QElapsedTimer;
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [weak = std::weak_ptr<TEmulatedPedals>(pedals), clock] {
-        if (auto moving = weak.lock()) MovePedals(*moving, double(clock->elapsed()) / 1000.0);
+        if (auto moving = weak.lock()) qzr::sim::MovePedals(*moving, double(clock->elapsed()) / 1000.0);
     });
     QObject::connect(timer, &QObject::destroyed, [clock] { delete clock; });
-    timer->start(MoveIntervalMs);
+    timer->start(qzr::sim::DemoMoveIntervalMs);
 }
 
 } // namespace

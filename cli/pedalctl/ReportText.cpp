@@ -1,0 +1,74 @@
+#include "cli/pedalctl/ReportText.h"
+
+namespace qzr::pedalctl {
+
+namespace {
+
+std::string Heading(size_t index) {
+    const TStructureKind& kind = StructureKinds()[index];
+    return std::string(kind.caption) + " (" + kind.key + ")";
+}
+
+const char* OutcomeText(TStructureOutcome outcome) {
+    switch (outcome) {
+    case TStructureOutcome::Unchanged: return "без изменений";
+    case TStructureOutcome::NotSelected: return "не выбрана";
+    case TStructureOutcome::WouldWrite: return "будет записана";
+    case TStructureOutcome::Verified: return "записана и проверена";
+    case TStructureOutcome::ReadBackDifferent: return "записана, но прочитана иначе";
+    case TStructureOutcome::WrittenUnverified: return "записана, не проверена";
+    case TStructureOutcome::NotWritten: return "не записана";
+    }
+    return "";
+}
+
+void PrintChanges(std::ostream& out, const std::vector<TFieldChange>& changes) {
+    for (const TFieldChange& change : changes)
+        out << "  " << change.name << ": " << change.oldText << " -> " << change.newText << "\n";
+}
+
+void PrintKept(std::ostream& out, const std::vector<TKeptMember>& kept) {
+    for (const TKeptMember& member : kept)
+        out << "  " << member.name << ": остаётся " << member.pedalsValue << " (в файле "
+            << member.fileValue << "): "
+            << (member.unitWord ? "собственное слово этих педалей" : "не записывается из файла") << "\n";
+}
+
+} // namespace
+
+void PrintConfig(std::ostream& out, TStructureCodec& codec, const TPedalConfig& config) {
+    for (size_t i = 0; i < StructureCount; ++i) {
+        out << (i ? "\n" : "") << Heading(i) << ", id " << int(StructureKinds()[i].id) << "\n";
+        for (const TFieldValue& field : codec.Decode(i, config.structures[i]))
+            out << "  " << field.name << " = " << field.text << "\n";
+    }
+}
+
+void PrintPlan(std::ostream& out, const TApplyPlan& plan, const TUnitIdentity& pedals,
+               const TUnitIdentity& file) {
+    if (!plan.sameUnit)
+        out << "Файл сохранён с других педалей (серийный номер " << file.UID_SerN << ", у этих "
+            << pedals.UID_SerN << "): "
+            << (plan.unitWordsTaken ? "их слова KD_High, KdLow, Bias берутся из файла.\n"
+                                    : "их слова KD_High, KdLow, Bias не берутся (возьмёт их --with-unit-words).\n");
+    bool any = false;
+    for (size_t i = 0; i < StructureCount; ++i) {
+        const TStructurePlan& structure = plan.structures[i];
+        if (!structure.Changes() && structure.kept.empty()) continue;
+        any = true;
+        out << Heading(i) << (structure.selected ? "" : ", не выбрана") << ":\n";
+        if (structure.selected) PrintChanges(out, structure.changes);
+        PrintKept(out, structure.kept);
+    }
+    if (!plan.Changes()) out << "Изменений нет" << (any ? ": ничего из этого не записывается.\n" : ".\n");
+}
+
+void PrintReport(std::ostream& out, const TApplyReport& report) {
+    for (size_t i = 0; i < StructureCount; ++i) {
+        out << Heading(i) << ": " << OutcomeText(report.outcomes[i]) << "\n";
+        for (const TFieldChange& m : report.mismatches[i])
+            out << "  " << m.name << ": записано " << m.oldText << ", прочитано " << m.newText << "\n";
+    }
+}
+
+} // namespace qzr::pedalctl

@@ -1,0 +1,145 @@
+// qzr-pedalctl: the rudder pedals' configuration from the command line: show it, keep it in a
+// file, compare and restore it, set single values, reboot, calibrate, reset, watch the axes.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/StandardOptions.h"
+#include "cli/pedalctl/ExitStatus.h"
+#include "cli/pedalctl/Verbs.h"
+
+namespace {
+
+using namespace qzr::pedalctl;
+
+const char* const Usage =
+    "usage: qzr-pedalctl [--demo[=FILE]] VERB [ARGUMENTS]\n"
+    "       qzr-pedalctl --help | --version\n"
+    "The rudder pedals' configuration (HID 16c0:0612) from the command line.\n"
+    "Verbs:\n"
+    "  show [--json]              the configuration, field by field (--json: as a file)\n"
+    "  save FILE                  keeps the configuration in FILE (- for standard output)\n"
+    "  diff FILE [FILE2]          what applying FILE would change in the pedals (or in\n"
+    "                             FILE2's configuration); --with-unit-words as for apply\n"
+    "  apply FILE [--dry-run] [--only global,rudder,left-brake,right-brake]\n"
+    "             [--with-unit-words]\n"
+    "                             writes what differs, structure by structure, waiting for\n"
+    "                             the pedals' reboot after each, then reads everything back;\n"
+    "                             the words KD_High, KdLow, Bias of another unit's file are\n"
+    "                             kept unless --with-unit-words is given\n"
+    "  set NAME=VALUE... [--dry-run]\n"
+    "                             enters values as the windows do; NAME is global.FIELD,\n"
+    "                             rudder.FIELD, left-brake.FIELD or right-brake.FIELD\n"
+    "  reboot                     reboots the controller\n"
+    "  calibrate start|finish|cancel\n"
+    "  factory-reset --yes        writes the factory settings\n"
+    "  watch [--count N]          the axes' positions, a line per batch of input reports\n"
+    "--demo[=FILE] runs on virtual pedals; with FILE their configuration is kept in FILE\n"
+    "(made with factory values when missing), so successive runs see one controller.\n"
+    "Exit status:\n"
+    "  0   done (diff: no differences)\n"
+    "  1   diff found differences\n"
+    "  2   no usable pedals (the reason and the advice on standard error)\n"
+    "  3   the file is unreadable or invalid\n"
+    "  4   the pedals did not come back after a write, or read back different\n"
+    "  5   a value was refused\n"
+    "  64  a wrong command line\n";
+
+const qzr::cli::TProgramInfo Info{"qzr-pedalctl", Usage};
+
+struct TCommandLine {
+    CLI::App app{"qzr-pedalctl", "qzr-pedalctl"};
+    std::optional<std::string> demo;
+    bool json = false, dryRun = false, withUnitWords = false, yes = false;
+    std::string file, file2, step;
+    std::vector<std::string> only, assignments;
+    int count = 0;
+    CLI::App* show = nullptr;
+    CLI::App* save = nullptr;
+    CLI::App* diff = nullptr;
+    CLI::App* apply = nullptr;
+    CLI::App* set = nullptr;
+    CLI::App* reboot = nullptr;
+    CLI::App* calibrate = nullptr;
+    CLI::App* factoryReset = nullptr;
+    CLI::App* watch = nullptr;
+
+    TCommandLine() {
+        app.set_help_flag();
+        app.require_subcommand(1);
+        app.fallthrough();
+        app.add_option("--demo", demo)->expected(0, 1)->default_str("");
+        show = app.add_subcommand("show");
+        show->add_flag("--json", json);
+        save = app.add_subcommand("save");
+        save->add_option("FILE", file)->required();
+        diff = app.add_subcommand("diff");
+        diff->add_option("FILE", file)->required();
+        diff->add_option("FILE2", file2);
+        diff->add_flag("--with-unit-words", withUnitWords);
+        apply = app.add_subcommand("apply");
+        apply->add_option("FILE", file)->required();
+        apply->add_flag("--dry-run", dryRun);
+        apply->add_option("--only", only)->delimiter(',')->check(
+            CLI::IsMember({"global", "rudder", "left-brake", "right-brake"}));
+        apply->add_flag("--with-unit-words", withUnitWords);
+        set = app.add_subcommand("set");
+        set->add_option("NAME=VALUE", assignments)->required();
+        set->add_flag("--dry-run", dryRun);
+        reboot = app.add_subcommand("reboot");
+        calibrate = app.add_subcommand("calibrate");
+        calibrate->add_option("STEP", step)->required()->check(CLI::IsMember({"start", "finish", "cancel"}));
+        factoryReset = app.add_subcommand("factory-reset");
+        factoryReset->add_flag("--yes", yes);
+        watch = app.add_subcommand("watch");
+        watch->add_option("--count", count)->check(CLI::PositiveNumber);
+    }
+
+    qzr::TApplyOptions ApplyOptions() const {
+        qzr::TApplyOptions options;
+        options.takeUnitWords = withUnitWords;
+        if (!only.empty()) {
+            options.only.reset();
+            for (const std::string& key : only) options.only.set(qzr::StructureIndexOfKey(key));
+        }
+        return options;
+    }
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "qzr-pedalctl: %s\nПодробнее: qzr-pedalctl --help\n", message.c_str());
+    return ExitUsage;
+}
+
+int Run(TCommandLine& line) {
+    TCommonOptions common;
+    if (line.app.count("--demo")) common.demoFile = line.demo.value_or("");
+    if (*line.show) return Show(common, line.json);
+    if (*line.save) return Save(common, line.file);
+    if (*line.diff) return Diff(common, line.file, line.file2, line.withUnitWords);
+    if (*line.apply) return Apply(common, line.file, line.ApplyOptions(), line.dryRun);
+    if (*line.set) return Set(common, line.assignments, line.dryRun);
+    if (*line.reboot) return Reboot(common);
+    if (*line.calibrate) return Calibrate(common, line.step);
+    if (*line.factoryReset)
+        return line.yes ? FactoryReset(common)
+                        : UsageError("factory-reset стирает настройки педалей: подтвердите это ключом --yes");
+    return Watch(common, line.count);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = qzr::cli::AnswerStandardOptions(argc, argv, Info))
+        return *status;
+    TCommandLine line;
+    try {
+        line.app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+    return Run(line);
+}

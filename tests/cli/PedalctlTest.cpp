@@ -1,0 +1,216 @@
+// qzr-pedalctl on virtual pedals kept in a file: the verbs in process where the pedals must
+// misbehave, the executable itself for its command line and exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "cli/pedalctl/ExitStatus.h"
+#include "cli/pedalctl/Verbs.h"
+#include "config/ConfigFile.h"
+
+namespace qzr::pedalctl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class PedalctlTest : public ::testing::Test {
+protected:
+    fs::path folder;
+    fs::path controller;   // the virtual controller's own file
+    TCommonOptions demo;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/qzr-pedalctl-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        controller = folder / "controller.json";
+        demo.demoFile = controller.string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The executable, with its standard output and error.
+    TRun Run(const std::string& arguments) const {
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = std::string(QZR_PEDALCTL) + " " + arguments + " 2>" + err.string();
+        TRun run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+        const int wait = ::pclose(pipe);
+        run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        run.err = ReadText(err);
+        return run;
+    }
+    std::string Demo() const { return "--demo=" + controller.string(); }
+    // A file that sets dead zones and the filter of the rudder and the LED zone of a brake.
+    fs::path TunedFile() {
+        const fs::path tuned = folder / "tuned.json";
+        EXPECT_EQ(Run(Demo() + " set rudder.DeadZoneLow=25 rudder.CentCalibFiltr_Filter=5 "
+                               "left-brake.AUX_LedOn=true").status, ExitDone);
+        EXPECT_EQ(Run(Demo() + " save " + tuned.string()).status, ExitDone);
+        EXPECT_EQ(Run(Demo() + " factory-reset --yes").status, ExitDone);
+        return tuned;
+    }
+};
+
+TEST_F(PedalctlTest, SaveResetApplyRestoresTheConfiguration) {
+    const fs::path tuned = TunedFile();
+    const TRun before = Run(Demo() + " diff " + tuned.string());
+    EXPECT_EQ(before.status, ExitDifferent);
+    EXPECT_NE(before.out.find("Руль (rudder):\n  CentCalibFiltr: 148 -> 172\n  DeadZoneLow: 15 -> 25\n"),
+              std::string::npos) << before.out;
+    EXPECT_NE(before.out.find("  AUX_LedOn: False -> True\n"), std::string::npos);
+
+    const TRun dry = Run(Demo() + " apply --dry-run " + tuned.string());
+    EXPECT_EQ(dry.status, ExitDone);
+    EXPECT_NE(dry.out.find("Руль (rudder): будет записана\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(Run(Demo() + " diff " + tuned.string()).status, ExitDifferent) << "a dry run writes nothing";
+
+    const TRun applied = Run(Demo() + " apply " + tuned.string());
+    EXPECT_EQ(applied.status, ExitDone) << applied.err;
+    EXPECT_NE(applied.out.find("Контроллер (global): без изменений\nРуль (rudder): записана и проверена\n"
+                               "Левый КТ (left-brake): записана и проверена\nПравый КТ (right-brake): без изменений\n"),
+              std::string::npos) << applied.out;
+    EXPECT_NE(applied.err.find("ожидание перезагрузки контроллера"), std::string::npos);
+    const TRun after = Run(Demo() + " diff " + tuned.string());
+    EXPECT_EQ(after.status, ExitDone);
+    EXPECT_EQ(after.out, "Изменений нет.\n");
+    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder], LoadConfigFile(tuned).structures[siRudder]);
+}
+
+TEST_F(PedalctlTest, TwoFilesCompareWithoutPedals) {
+    const fs::path tuned = TunedFile();
+    const fs::path factory = folder / "factory.json";
+    ASSERT_EQ(Run(Demo() + " save - >" + factory.string()).status, ExitDone);
+    EXPECT_EQ(Run("diff " + factory.string() + " " + tuned.string()).status, ExitDifferent);
+    EXPECT_EQ(Run("diff " + tuned.string() + " " + tuned.string()).status, ExitDone);
+}
+
+TEST_F(PedalctlTest, PedalsThatStayAwayEndWithStatus4AndSayWhatWasWritten) {
+    const fs::path tuned = TunedFile();
+    TCommonOptions misbehaving = demo;
+    misbehaving.prepareDemo = [](sim::TEmulatedPedals& pedals) { pedals.stayAwayAfterReboot = true; };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = Apply(misbehaving, tuned, {}, false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ExitNotApplied);
+    EXPECT_NE(out.find("Руль (rudder): записана, не проверена\nЛевый КТ (left-brake): не записана\n"),
+              std::string::npos) << out;
+    EXPECT_NE(err.find("Педали не вернулись за 15 с после записи структуры «Руль» (rudder)."), std::string::npos) << err;
+}
+
+TEST_F(PedalctlTest, AnotherUnitComingBackStopsTheApply) {
+    const fs::path tuned = TunedFile();
+    TCommonOptions misbehaving = demo;
+    misbehaving.prepareDemo = [](sim::TEmulatedPedals& pedals) { pedals.serialNumberAfterReboot = 0x0777; };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = Apply(misbehaving, tuned, {}, false);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ExitNotApplied);
+    EXPECT_NE(err.find("вернулись другие педали (серийный номер 1911 вместо 1234)"), std::string::npos) << err;
+}
+
+TEST_F(PedalctlTest, RefusedValuesAndBadFilesChangeNothing) {
+    ASSERT_EQ(Run(Demo() + " show").status, ExitDone);
+    const std::string stored = ReadText(controller);
+    std::ofstream(folder / "broken.json") << "{\"format\": \"qzr-rudder-pedals\", \"version\": 1,";
+    const struct {
+        const char* arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {" set rudder.DeadZoneLow=25 rudder.DeadZoneHigh=999", ExitValueRefused,
+         "999 is not a valid value for field 'DeadZoneHigh'. The allowed range is 0 to 255"},
+        {" set rudder.DeadZoneLow=abc", ExitValueRefused, "'abc' is not a valid integer value for field 'DeadZoneLow'"},
+        {" set rudder.NoSuchField=1", ExitValueRefused, "Field 'NoSuchField' not found"},
+        {" set pedals.DeadZoneLow=1", ExitValueRefused, "должно начинаться с global., rudder."},
+        {" set rudder.DeadZoneLow", ExitValueRefused, "нужно ИМЯ=ЗНАЧЕНИЕ"},
+        {" apply BROKEN", ExitBadFile, "broken.json: Файл не в формате JSON: ошибка синтаксиса (строка 1"},
+        {" apply MISSING", ExitBadFile, "missing.json: Не удалось прочитать файл"},
+        {" diff BROKEN", ExitBadFile, "Файл не в формате JSON"},
+    };
+    for (const auto& c : cases) {
+        std::string arguments = c.arguments;
+        for (const auto& [name, file] : {std::pair{"BROKEN", "broken.json"}, std::pair{"MISSING", "missing.json"}})
+            if (const size_t at = arguments.find(name); at != std::string::npos)
+                arguments.replace(at, std::string(name).size(), (folder / file).string());
+        SCOPED_TRACE(arguments);
+        const TRun run = Run(Demo() + arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadText(controller), stored) << "nothing was written to the pedals";
+    }
+}
+
+TEST_F(PedalctlTest, CommandLineMistakesAreUsageErrors) {
+    const char* mistakes[] = {
+        "", "--demo", "frobnicate", "--demo factory-reset", "--demo calibrate sideways",
+        "--demo apply x.json --only rudder,wheel", "--demo watch --count 0", "save",
+        "--demo show --color",
+    };
+    for (const char* arguments : mistakes) {
+        SCOPED_TRACE(arguments);
+        const TRun run = Run(arguments);
+        EXPECT_EQ(run.status, ExitUsage);
+        EXPECT_NE(run.err.find("Подробнее: qzr-pedalctl --help"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    const TRun help = Run("apply --help");
+    EXPECT_EQ(help.status, ExitDone);
+    EXPECT_NE(help.out.find("  4   the pedals did not come back after a write, or read back different\n"),
+              std::string::npos);
+    EXPECT_EQ(Run("--version").out, std::string("qzr-pedalctl ") + QZR_VERSION + "\n");
+}
+
+TEST_F(PedalctlTest, ShowAsJsonIsAConfigurationFile) {
+    const TRun run = Run(Demo() + " show --json");
+    ASSERT_EQ(run.status, ExitDone);
+    const TPedalConfig shown = ConfigFromText(run.out);
+    EXPECT_EQ(shown.structures, LoadConfigFile(controller).structures);
+    EXPECT_EQ(shown.featureReportLength, 17);
+    const TRun text = Run(Demo() + " show");
+    EXPECT_NE(text.out.find("Руль (rudder), id 16\n  N = 0\n  Len = 16\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  HID_UsageCalc = Rudder\n"), std::string::npos);
+}
+
+TEST_F(PedalctlTest, WatchPrintsTheMovingAxes) {
+    const TRun run = Run(Demo() + " watch --count 3");
+    ASSERT_EQ(run.status, ExitDone) << run.err;
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.out.find("Rudder=", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 3u) << run.out;
+    EXPECT_NE(run.out.find(" %)  Rx="), std::string::npos) << run.out;
+}
+
+TEST_F(PedalctlTest, CommandsSendTheButtonsFrames) {
+    EXPECT_EQ(Run(Demo() + " reboot").status, ExitDone);
+    EXPECT_EQ(Run(Demo() + " calibrate start").status, ExitDone);
+    EXPECT_EQ(Run(Demo() + " calibrate cancel").status, ExitDone);
+    ASSERT_EQ(Run(Demo() + " set rudder.DeadZoneLow=99").status, ExitDone);
+    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder][8], 99);
+    EXPECT_EQ(Run(Demo() + " factory-reset --yes").status, ExitDone);
+    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder][8], 15) << "factory dead zone";
+}
+
+} // namespace
+} // namespace qzr::pedalctl
