@@ -6,6 +6,14 @@ namespace {
 
 std::string SecondsText(uint32_t ms) { return std::to_string(ms / 1000) + " с"; }
 
+// The bytes as they are: a file restores what was read, also what the windows cannot enter
+// (calibration mode 3, usage pages above 2). Global's checksum goes out as zero, as the
+// Global record's encoder sends it.
+void PutStructure(size_t index, const TStructureBytes& bytes, TReportBuffer& report) {
+    for (size_t i = 0; i < StructureSize; ++i) report[i + 1] = bytes[i];
+    if (index == siGlobal) report[1] = report[2] = 0;
+}
+
 } // namespace
 
 std::string StructureName(size_t index) {
@@ -107,7 +115,7 @@ bool TConfigApplier::WriteOne(size_t index, const TStructurePlan& plan, TApplyRe
     }
     Progress(TApplyStage::Writing, index);
     channel_.WriteStructure(StructureKinds()[index].id,
-                            [&](TReportBuffer& buffer) { codec_.Encode(index, plan.target, buffer); });
+                            [&](TReportBuffer& buffer) { PutStructure(index, plan.target, buffer); });
     ++written_;
     report.outcomes[index] = TStructureOutcome::WrittenUnverified;
     Progress(TApplyStage::WaitingForReboot, index);

@@ -32,12 +32,6 @@ std::vector<TFieldValue> TStructureCodec::Decode(size_t index, const TStructureB
     return fields;
 }
 
-void TStructureCodec::Encode(size_t index, const TStructureBytes& bytes, TReportBuffer& report) {
-    TRecordSet& set = impl_->records.Load(index, bytes);
-    impl_->records.Encode(index, report);
-    set.DiscardRecord();
-}
-
 TStructureBytes TStructureCodec::BytesOf(const TReportBuffer& report) {
     TStructureBytes bytes{};
     for (size_t i = 0; i < StructureSize; ++i) bytes[i] = report[i + 1];

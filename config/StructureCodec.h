@@ -27,8 +27,6 @@ public:
 
     // Every field of the structure's record, in the record's order.
     std::vector<TFieldValue> Decode(size_t index, const TStructureBytes& bytes);
-    // The structure as its record's encoder puts it into a report (Global's checksum as zero).
-    void Encode(size_t index, const TStructureBytes& bytes, TReportBuffer& report);
     // Bytes 1 to 16 of a report.
     static TStructureBytes BytesOf(const TReportBuffer& report);
 

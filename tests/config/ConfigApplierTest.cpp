@@ -135,6 +135,25 @@ TEST_F(ConfigApplierTest, OnlyChangedStructuresAreWrittenEachWithItsFrames) {
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
+// Codes the windows cannot enter (calibration mode 3, usage page 5) are restored as saved.
+TEST_F(ConfigApplierTest, BytesAreWrittenAsTheFileHoldsThem) {
+    TPedalConfig file = Read();
+    file.structures[siGlobal][15] = uint8_t(file.structures[siGlobal][15] | 0x06);
+    file.structures[siRudder][2] = uint8_t((file.structures[siRudder][2] & ~0x07) | 0x05);
+    const TApplyReport report = Apply(file);
+    ASSERT_TRUE(report.Succeeded()) << report.failureText;
+    EXPECT_EQ(report.outcomes, (TOutcomes{O::Verified, O::Verified, O::Unchanged, O::Unchanged}));
+    EXPECT_EQ(Held(siGlobal)[15], file.structures[siGlobal][15]);
+    EXPECT_EQ(Held(siRudder)[2], file.structures[siRudder][2]);
+    const auto frames = pedals->ReceivedFrames();
+    const auto global = std::find_if(frames.begin(), frames.end(), [](const auto& f) {
+        return f[1] == CommandMarker && f[2] == cmdSelectWrite && f[3] == stGlobal;
+    });
+    ASSERT_NE(global, frames.end());
+    EXPECT_EQ((global + 1)->at(1), 0);
+    EXPECT_EQ((global + 1)->at(2), 0) << "the checksum goes out as zero";
+}
+
 TEST_F(ConfigApplierTest, NothingToChangeSendsOnlyReads) {
     const TApplyReport report = Apply(Read());
     EXPECT_TRUE(report.Succeeded());
