@@ -1,25 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "config/ApplyPlan.h"
-#include "hid/sim/EmulatedPedals.h"
+#include "tests/config/FactoryStructures.h"
 
 namespace qzr {
 namespace {
 
-std::array<TStructureBytes, StructureCount> Factory(uint16_t serialNumber) {
-    sim::TEmulatedPedals pedals(serialNumber);
-    std::array<TStructureBytes, StructureCount> structures{};
-    for (size_t i = 0; i < StructureCount; ++i) {
-        const auto bytes = pedals.Structure(StructureKinds()[i].id);
-        std::copy(bytes.begin(), bytes.end(), structures[i].begin());
-    }
-    return structures;
-}
+using test::FactoryStructures;
 
 // What an apply takes from the file and what it keeps, member by member.
 TEST(ApplyPlanTest, EachMemberPlaysItsPart) {
     TStructureCodec codec;
-    const auto pedals = Factory(0x04D2);
+    const auto pedals = FactoryStructures();
     TPedalConfig file;
     file.structures = pedals;
     for (size_t i = 0; i < StructureCount; ++i)
@@ -51,7 +45,7 @@ TEST(ApplyPlanTest, EachMemberPlaysItsPart) {
 
 TEST(ApplyPlanTest, ChecksumAndKeptMembersAreNoDifference) {
     TStructureCodec codec;
-    const auto pedals = Factory(0x04D2);
+    const auto pedals = FactoryStructures();
     TPedalConfig file;
     file.structures = pedals;
     file.structures[siGlobal][0] = 0x00;   // CRC
@@ -67,7 +61,7 @@ TEST(ApplyPlanTest, ChecksumAndKeptMembersAreNoDifference) {
 
 TEST(ApplyPlanTest, ChangesAreShownAsTheWindowsShowThem) {
     TStructureCodec codec;
-    const auto pedals = Factory(0x04D2);
+    const auto pedals = FactoryStructures();
     TPedalConfig file;
     file.structures = pedals;
     file.structures[siRudder][3] = 0x35;   // HID_Usage: Rz

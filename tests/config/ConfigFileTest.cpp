@@ -8,23 +8,18 @@
 #include <string>
 
 #include "config/ConfigFile.h"
-#include "hid/sim/EmulatedPedals.h"
+#include "tests/config/FactoryStructures.h"
 
 namespace qzr {
 namespace {
 
 namespace fs = std::filesystem;
-using sim::TEmulatedPedals;
 using TJson = nlohmann::ordered_json;
 
 // The factory configuration of the virtual pedals, as a file would hold it.
 TPedalConfig FactoryConfig(uint16_t serialNumber = 0x04D2) {
-    TEmulatedPedals pedals(serialNumber);
     TPedalConfig config;
-    for (size_t i = 0; i < StructureCount; ++i) {
-        const auto bytes = pedals.Structure(StructureKinds()[i].id);
-        std::copy(bytes.begin(), bytes.end(), config.structures[i].begin());
-    }
+    config.structures = test::FactoryStructures(serialNumber);
     config.featureReportLength = 17;
     config.programVersion = "1.0";
     config.savedAt = "2026-12-11T19:05:00Z";

@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "config/StructureEditor.h"
-#include "hid/sim/EmulatedPedals.h"
+#include "tests/config/FactoryStructures.h"
 
 namespace qzr {
 namespace {
 
-std::array<TStructureBytes, StructureCount> FactoryStructures() {
-    sim::TEmulatedPedals pedals;
-    std::array<TStructureBytes, StructureCount> structures{};
-    for (size_t i = 0; i < StructureCount; ++i) {
-        const auto bytes = pedals.Structure(StructureKinds()[i].id);
-        std::copy(bytes.begin(), bytes.end(), structures[i].begin());
-    }
-    return structures;
-}
+using test::FactoryStructures;
 
 // Entered values go through the change handlers: a flag lands in its byte, a code in its bits.
 TEST(StructureEditorTest, EntriesRunTheRecordsChangeHandlers) {
