@@ -3,6 +3,7 @@
 #define FUSE_USE_VERSION 35
 #include <fuse.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -120,11 +121,12 @@ int ReportDescriptorIoctl(const sim::TEmulatedHid& device, unsigned int command,
         *static_cast<int*>(data) = static_cast<int>(descriptor.size());
         return 0;
     }
-    // The size the caller asked for does not reach us (the request only reads), so the whole
-    // descriptor goes back and its size with it.
+    // The size the caller asked for does not reach us (the request only reads). The kernel
+    // refuses to copy more than one byte less than it keeps, so no caller gets more than that:
+    // send that much back, with its size.
     auto* raw = static_cast<hidraw_report_descriptor*>(data);
-    raw->size = static_cast<uint32_t>(descriptor.size());
-    std::memcpy(raw->value, descriptor.data(), descriptor.size());
+    raw->size = static_cast<uint32_t>(std::min<size_t>(descriptor.size(), HID_MAX_DESCRIPTOR_SIZE - 1));
+    std::memcpy(raw->value, descriptor.data(), raw->size);
     return 0;
 }
 
