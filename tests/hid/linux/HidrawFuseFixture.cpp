@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <map>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,10 +33,25 @@ extern char** environ;
 
 namespace qzr::test {
 
+// What hidraw keeps per open file: its queue, and who waits in poll() for it.
+struct TOpenFile {
+    size_t node = 0;
+    std::deque<std::vector<uint8_t>> queue;
+    fuse_pollhandle* poll = nullptr;
+};
+
 struct THidrawFuseFixture::TServer {
+    // The kernel's ring of 64 places per open file keeps one free.
+    static constexpr size_t QueueRoom = 63;
+
     mutable std::mutex mutex;
     std::vector<sim::TEmulatedHid*> nodes;   // node i is "/hidraw<i>"
+    std::vector<bool> unplugged;
+    std::map<uint64_t, TOpenFile> files;     // by FUSE file handle
+    uint64_t nextFile = 1;
     std::atomic<int> ioctls{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> reportsRead{0};
     std::atomic<bool> interruptNextSet{false};
     std::string mountPoint;
     fuse* session = nullptr;
@@ -53,6 +72,70 @@ struct THidrawFuseFixture::TServer {
             return -1;
         std::lock_guard<std::mutex> lock(mutex);
         return index < nodes.size() ? static_cast<long>(index) : -1;
+    }
+
+    long IndexOf(const sim::TEmulatedHid& device) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = std::find(nodes.begin(), nodes.end(), &device);
+        return found != nodes.end() ? static_cast<long>(found - nodes.begin()) : -1;
+    }
+
+    // Called with the mutex held.
+    bool Gone(size_t node) const { return unplugged[node] || !nodes[node]->OnBus(); }
+
+    // The node of an open file, or -1 once the file is released.
+    long NodeOfFile(uint64_t file) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = files.find(file);
+        return found != files.end() ? static_cast<long>(found->second.node) : -1;
+    }
+
+    void Deliver(size_t node, const std::vector<uint8_t>& report)
+    {
+        std::vector<fuse_pollhandle*> waiting;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (Gone(node))
+                return;
+            for (auto& [handle, file] : files) {
+                if (file.node != node || file.queue.size() == QueueRoom)
+                    continue;
+                file.queue.push_back(report);
+                TakeWaiting(file, waiting);
+            }
+        }
+        Wake(waiting);
+    }
+
+    void Unplug(size_t node)
+    {
+        std::vector<fuse_pollhandle*> waiting;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            unplugged[node] = true;
+            for (auto& [handle, file] : files) {
+                if (file.node == node)
+                    TakeWaiting(file, waiting);
+            }
+        }
+        Wake(waiting);
+    }
+
+    static void TakeWaiting(TOpenFile& file, std::vector<fuse_pollhandle*>& waiting)
+    {
+        if (file.poll != nullptr)
+            waiting.push_back(std::exchange(file.poll, nullptr));
+    }
+
+    // One notification wakes every poll() waiting on the file.
+    static void Wake(const std::vector<fuse_pollhandle*>& waiting)
+    {
+        for (fuse_pollhandle* handle : waiting) {
+            fuse_notify_poll(handle);
+            fuse_pollhandle_destroy(handle);
+        }
     }
 };
 
@@ -101,14 +184,81 @@ int Open(const char* path, fuse_file_info* file)
     if (index < 0)
         return -ENOENT;
     sim::TEmulatedHid& device = *server.NodeAt(static_cast<uint64_t>(index));
-    if (!device.OnBus())
-        return -ENODEV;
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        if (server.Gone(static_cast<size_t>(index)))
+            return -ENODEV;
+    }
     const bool writing = (file->flags & O_ACCMODE) != O_RDONLY;
     if (device.openRefusal == sim::TOpenRefusal::All ||
         (device.openRefusal == sim::TOpenRefusal::ReadWrite && writing))
         return -device.refusalErrno;
-    file->fh = static_cast<uint64_t>(index);
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        file->fh = server.nextFile++;
+        server.files[file->fh].node = static_cast<size_t>(index);
+    }
+    // Each read() reaches the handler as it was made, so it takes one report; offsets mean
+    // nothing to a hidraw node.
     file->direct_io = 1;
+    file->nonseekable = 1;
+    return 0;
+}
+
+int Release(const char*, fuse_file_info* file)
+{
+    TServer& server = Server();
+    std::lock_guard<std::mutex> lock(server.mutex);
+    const auto found = server.files.find(file->fh);
+    if (found == server.files.end())
+        return 0;
+    if (found->second.poll != nullptr)
+        fuse_pollhandle_destroy(found->second.poll);
+    server.files.erase(found);
+    return 0;
+}
+
+// hidraw_read: a queued report, however the device fares; then EIO for a device that has gone.
+int Read(const char*, char* buffer, size_t size, off_t, fuse_file_info* file)
+{
+    TServer& server = Server();
+    ++server.reads;
+    std::lock_guard<std::mutex> lock(server.mutex);
+    const auto found = server.files.find(file->fh);
+    if (found == server.files.end())
+        return -EBADF;
+    std::deque<std::vector<uint8_t>>& queue = found->second.queue;
+    if (queue.empty())
+        return server.Gone(found->second.node) ? -EIO : -EAGAIN;
+    // A report longer than the caller's buffer loses its tail, as with hidraw.
+    const size_t length = std::min(size, queue.front().size());
+    std::memcpy(buffer, queue.front().data(), length);
+    queue.pop_front();
+    ++server.reportsRead;
+    return static_cast<int>(length);
+}
+
+int Poll(const char*, fuse_file_info* file, fuse_pollhandle* waiting, unsigned* events)
+{
+    TServer& server = Server();
+    std::lock_guard<std::mutex> lock(server.mutex);
+    const auto found = server.files.find(file->fh);
+    if (found == server.files.end()) {
+        if (waiting != nullptr)
+            fuse_pollhandle_destroy(waiting);
+        return -EBADF;
+    }
+    TOpenFile& open = found->second;
+    if (waiting != nullptr) {
+        if (open.poll != nullptr)
+            fuse_pollhandle_destroy(open.poll);
+        open.poll = waiting;
+    }
+    *events = POLLOUT | POLLWRNORM;   // hidraw is always writable
+    if (!open.queue.empty())
+        *events |= POLLIN | POLLRDNORM;
+    if (server.Gone(open.node))
+        *events |= POLLERR | POLLHUP;
     return 0;
 }
 
@@ -169,11 +319,15 @@ int Ioctl(const char*, unsigned int command, void*, fuse_file_info* file, unsign
 {
     TServer& server = Server();
     ++server.ioctls;
-    sim::TEmulatedHid* device = server.NodeAt(file->fh);
+    const long node = server.NodeOfFile(file->fh);
+    sim::TEmulatedHid* device = node >= 0 ? server.NodeAt(static_cast<uint64_t>(node)) : nullptr;
     if (device == nullptr || (flags & FUSE_IOCTL_COMPAT))
         return -ENOSYS;
-    if (!device->OnBus())
-        return -ENODEV;
+    {
+        std::lock_guard<std::mutex> lock(server.mutex);
+        if (server.Gone(static_cast<size_t>(node)))
+            return -ENODEV;
+    }
     if (command == HIDIOCGRDESCSIZE || command == HIDIOCGRDESC)
         return ReportDescriptorIoctl(*device, command, data);
     if (command == HIDIOCGRAWINFO)
@@ -190,6 +344,9 @@ fuse_operations Operations()
     operations.getattr = GetAttr;
     operations.readdir = ReadDir;
     operations.open = Open;
+    operations.release = Release;
+    operations.read = Read;
+    operations.poll = Poll;
     operations.ioctl = Ioctl;
     return operations;
 }
@@ -248,14 +405,62 @@ THidrawFuseFixture::~THidrawFuseFixture()
     server_->loop.join();
     fuse_unmount(server_->session);   // finds the connection gone; releases what the mount held
     fuse_destroy(server_->session);
+    // The devices outlive the fixture: their reports must not reach it any more. Files a leak
+    // left open were never released.
+    for (sim::TEmulatedHid* device : server_->nodes)
+        device->OnInputReport = nullptr;
+    for (auto& [handle, file] : server_->files) {
+        if (file.poll != nullptr)
+            fuse_pollhandle_destroy(file.poll);
+    }
     ::rmdir(mountPoint.c_str());
 }
 
 std::string THidrawFuseFixture::AddNode(sim::TEmulatedHid& device)
 {
     std::lock_guard<std::mutex> lock(server_->mutex);
+    const size_t node = server_->nodes.size();
     server_->nodes.push_back(&device);
-    return server_->mountPoint + "/hidraw" + std::to_string(server_->nodes.size() - 1);
+    server_->unplugged.push_back(false);
+    device.OnInputReport = [server = server_.get(), node](const std::vector<uint8_t>& report) {
+        server->Deliver(node, report);
+    };
+    return server_->mountPoint + "/hidraw" + std::to_string(node);
+}
+
+void THidrawFuseFixture::Unplug(const sim::TEmulatedHid& device)
+{
+    const long node = server_->IndexOf(device);
+    if (node >= 0)
+        server_->Unplug(static_cast<size_t>(node));
+}
+
+int THidrawFuseFixture::ReportsRead() const
+{
+    return server_->reportsRead;
+}
+
+int THidrawFuseFixture::ReadCount() const
+{
+    return server_->reads;
+}
+
+int THidrawFuseFixture::OpenFileCount(const sim::TEmulatedHid& device) const
+{
+    const long node = server_->IndexOf(device);
+    std::lock_guard<std::mutex> lock(server_->mutex);
+    return static_cast<int>(std::count_if(server_->files.begin(), server_->files.end(),
+                                          [&](const auto& file) { return long(file.second.node) == node; }));
+}
+
+size_t THidrawFuseFixture::QueuedReports(const sim::TEmulatedHid& device) const
+{
+    const long node = server_->IndexOf(device);
+    std::lock_guard<std::mutex> lock(server_->mutex);
+    size_t queued = 0;
+    for (const auto& [handle, file] : server_->files)
+        queued += long(file.node) == node ? file.queue.size() : 0;
+    return queued;
 }
 
 int THidrawFuseFixture::IoctlCount() const
