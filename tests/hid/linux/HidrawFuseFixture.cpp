@@ -393,27 +393,38 @@ THidrawFuseFixture::THidrawFuseFixture()
 
 THidrawFuseFixture::~THidrawFuseFixture()
 {
+    if (server_->session != nullptr && !Unmount())
+        ADD_FAILURE() << "fusermount3 -u " << server_->mountPoint
+                      << " failed: a descriptor is still open";
+}
+
+bool THidrawFuseFixture::Unmount()
+{
+    if (server_->session == nullptr)
+        return true;
     const std::string& mountPoint = server_->mountPoint;
     // The loop ends when the unmount cuts its connection. A descriptor still open makes the
     // plain unmount fail: that is a leak in the code under test. A forced unmount then aborts
     // the connection, so the loop ends all the same and the test reports instead of hanging.
-    if (RunFusermount({"fusermount3", "-u", mountPoint}) != 0) {
-        ADD_FAILURE() << "fusermount3 -u " << mountPoint << " failed: a descriptor is still open";
+    const bool clean = RunFusermount({"fusermount3", "-u", mountPoint}) == 0;
+    if (!clean) {
         ::umount2(mountPoint.c_str(), MNT_FORCE);
         ::umount2(mountPoint.c_str(), MNT_DETACH);
     }
     server_->loop.join();
     fuse_unmount(server_->session);   // finds the connection gone; releases what the mount held
     fuse_destroy(server_->session);
+    server_->session = nullptr;
     // The devices outlive the fixture: their reports must not reach it any more. Files a leak
     // left open were never released.
     for (sim::TEmulatedHid* device : server_->nodes)
         device->OnInputReport = nullptr;
     for (auto& [handle, file] : server_->files) {
         if (file.poll != nullptr)
-            fuse_pollhandle_destroy(file.poll);
+            fuse_pollhandle_destroy(std::exchange(file.poll, nullptr));
     }
     ::rmdir(mountPoint.c_str());
+    return clean;
 }
 
 std::string THidrawFuseFixture::AddNode(sim::TEmulatedHid& device)
@@ -451,16 +462,6 @@ int THidrawFuseFixture::OpenFileCount(const sim::TEmulatedHid& device) const
     std::lock_guard<std::mutex> lock(server_->mutex);
     return static_cast<int>(std::count_if(server_->files.begin(), server_->files.end(),
                                           [&](const auto& file) { return long(file.second.node) == node; }));
-}
-
-size_t THidrawFuseFixture::QueuedReports(const sim::TEmulatedHid& device) const
-{
-    const long node = server_->IndexOf(device);
-    std::lock_guard<std::mutex> lock(server_->mutex);
-    size_t queued = 0;
-    for (const auto& [handle, file] : server_->files)
-        queued += long(file.node) == node ? file.queue.size() : 0;
-    return queued;
 }
 
 int THidrawFuseFixture::IoctlCount() const

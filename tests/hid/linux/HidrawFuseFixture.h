@@ -27,8 +27,12 @@ class THidrawFuseFixture {
 public:
     // Mounts an empty directory; throws std::runtime_error with the reason when it cannot.
     THidrawFuseFixture();
-    // Unmounts once the test has closed its descriptors.
+    // Unmounts once the test has closed its descriptors; a descriptor still open is a gtest
+    // failure.
     ~THidrawFuseFixture();
+    // Unmounts now; false when a descriptor was still open (the mount is then forced away).
+    // Tests outside gtest call it and report the result themselves.
+    bool Unmount();
     THidrawFuseFixture(const THidrawFuseFixture&) = delete;
     THidrawFuseFixture& operator=(const THidrawFuseFixture&) = delete;
 
@@ -42,9 +46,8 @@ public:
     // Reads that took a report, and reads of all kinds (EAGAIN and EIO included), so far.
     int ReportsRead() const;
     int ReadCount() const;
-    // Files open on the device's node, and the reports waiting in them.
+    // Files open on the device's node.
     int OpenFileCount(const sim::TEmulatedHid& device) const;
-    size_t QueuedReports(const sim::TEmulatedHid& device) const;
     // The next HIDIOCSFEATURE reaches its device and then fails with EINTR, as one cut short
     // by a signal after the transfer went out.
     void InterruptNextFeatureSet();
