@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -53,6 +55,8 @@ struct THidrawFuseFixture::TServer {
     std::atomic<int> reads{0};
     std::atomic<int> reportsRead{0};
     std::atomic<bool> interruptNextSet{false};
+    std::condition_variable changed;          // a report queued, a device gone, the end
+    bool stopping = false;
     std::string mountPoint;
     fuse* session = nullptr;
     std::thread loop;
@@ -106,6 +110,7 @@ struct THidrawFuseFixture::TServer {
                 TakeWaiting(file, waiting);
             }
         }
+        changed.notify_all();
         Wake(waiting);
     }
 
@@ -120,6 +125,7 @@ struct THidrawFuseFixture::TServer {
                     TakeWaiting(file, waiting);
             }
         }
+        changed.notify_all();
         Wake(waiting);
     }
 
@@ -219,21 +225,29 @@ int Release(const char*, fuse_file_info* file)
 }
 
 // hidraw_read: a queued report, however the device fares; then EIO for a device that has gone.
+// A blocking read waits for either, and gives up when the caller is interrupted or the fixture
+// ends.
 int Read(const char*, char* buffer, size_t size, off_t, fuse_file_info* file)
 {
     TServer& server = Server();
     ++server.reads;
-    std::lock_guard<std::mutex> lock(server.mutex);
+    std::unique_lock<std::mutex> lock(server.mutex);
     const auto found = server.files.find(file->fh);
     if (found == server.files.end())
         return -EBADF;
-    std::deque<std::vector<uint8_t>>& queue = found->second.queue;
-    if (queue.empty())
-        return server.Gone(found->second.node) ? -EIO : -EAGAIN;
+    TOpenFile& open = found->second;
+    const bool blocking = (file->flags & O_NONBLOCK) == 0;
+    while (blocking && open.queue.empty() && !server.Gone(open.node) && !server.stopping) {
+        if (fuse_interrupted())
+            return -EINTR;
+        server.changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    if (open.queue.empty())
+        return server.Gone(open.node) ? -EIO : -EAGAIN;
     // A report longer than the caller's buffer loses its tail, as with hidraw.
-    const size_t length = std::min(size, queue.front().size());
-    std::memcpy(buffer, queue.front().data(), length);
-    queue.pop_front();
+    const size_t length = std::min(size, open.queue.front().size());
+    std::memcpy(buffer, open.queue.front().data(), length);
+    open.queue.pop_front();
     ++server.reportsRead;
     return static_cast<int>(length);
 }
@@ -388,7 +402,12 @@ THidrawFuseFixture::THidrawFuseFixture()
         throw std::runtime_error("cannot mount a FUSE file system at " + server_->mountPoint +
                                  " (needs /dev/fuse, fuse3 and root)");
     }
-    server_->loop = std::thread([session = server_->session] { fuse_loop(session); });
+    // Several threads, so that a blocking read waits without holding up the other requests.
+    server_->loop = std::thread([session = server_->session] {
+        fuse_loop_config config{};
+        config.max_idle_threads = 4;
+        fuse_loop_mt(session, &config);
+    });
 }
 
 THidrawFuseFixture::~THidrawFuseFixture()
@@ -402,6 +421,11 @@ bool THidrawFuseFixture::Unmount()
 {
     if (server_->session == nullptr)
         return true;
+    {
+        std::lock_guard<std::mutex> lock(server_->mutex);
+        server_->stopping = true;   // a read still blocked gives up
+    }
+    server_->changed.notify_all();
     const std::string& mountPoint = server_->mountPoint;
     // The loop ends when the unmount cuts its connection. A descriptor still open makes the
     // plain unmount fail: that is a leak in the code under test. A forced unmount then aborts

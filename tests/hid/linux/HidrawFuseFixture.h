@@ -9,8 +9,7 @@
 // reports), a non-blocking read of an empty queue fails with EAGAIN and poll() is readable
 // while a report waits. Once the node's device is unplugged, open and the ioctls fail with
 // ENODEV; reads still take what was queued and then fail with EIO, and poll() reports POLLHUP.
-// Nothing here waits: a blocking read of an empty queue fails with EAGAIN too, since the code
-// under test never reads blocking.
+// A blocking read waits for a report or the removal.
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <poll.h>
@@ -139,6 +140,32 @@ TEST_F(HidrawInputTest, PollIsReadableWhileAReportWaits)
 
     ASSERT_EQ(ReadOnce(fd).second, 0);
     EXPECT_EQ(PollEvents(fd), 0);
+}
+
+TEST_F(HidrawInputTest, BlockingReadWaitsForAReportOrTheRemoval)
+{
+    const int fd = ::open(joystickNode_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::future<std::pair<TReport, int>> reading;
+    // Whatever fails, the removal ends a read still waiting, so the test ends too.
+    const std::shared_ptr<void> unplugAtTheEnd(nullptr, [&](void*) {
+        fixture_->Unplug(joystick_);
+        if (reading.valid())
+            reading.wait();
+        ::close(fd);
+    });
+
+    reading = std::async(std::launch::async, [fd] { return ReadOnce(fd); });
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    joystick_.SendInputReport({0x01, 0x02});
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(reading.get(), std::make_pair(TReport{0x01, 0x02}, 0));
+
+    reading = std::async(std::launch::async, [fd] { return ReadOnce(fd); });
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    fixture_->Unplug(joystick_);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(reading.get(), std::make_pair(TReport{}, EIO));
 }
 
 // hidraw hands out what was queued before the device went, then EIO; poll() reports the hang-up,
