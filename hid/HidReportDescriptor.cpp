@@ -71,18 +71,15 @@ struct ShortItem {
     size_t dataSize = 0;
 };
 
-// Usages and usage ranges of the coming main item. A four-byte usage carries its own page;
-// a shorter one takes the page in force at the main item.
+// Usages and usage ranges of the coming main item, each on its page. A four-byte usage carries
+// its own page; a shorter one takes the page in force when it is declared, and may take the page
+// in force at the main item instead (DescriptorParser::RepageTrailingUsages).
 struct UsageRange {
-    uint32_t first = 0;
-    uint32_t last = 0;
+    uint16_t page = 0;
+    uint16_t first = 0;
+    uint16_t last = 0;
     bool extended = false;
 };
-
-uint32_t WithPage(uint32_t usage, bool extended, uint32_t usagePage)
-{
-    return extended ? usage : (usagePage << 16) | (usage & 0xFFFF);
-}
 
 class DescriptorParser {
 public:
@@ -186,6 +183,7 @@ private:
 
     bool ApplyMain(const ShortItem& item)
     {
+        RepageTrailingUsages();
         const bool applied = ApplyMainItem(item);
         usages_.clear();
         usageMinimum_.reset();
@@ -264,7 +262,7 @@ private:
         const size_t wanted = global_.reportCount;
         for (const UsageRange& range : usages_) {
             for (uint32_t usage = range.first; usages.size() < wanted; ++usage) {
-                usages.push_back(WithPage(usage, range.extended, global_.usagePage));
+                usages.push_back((uint32_t(range.page) << 16) | usage);
                 if (usage >= range.last)
                     break;
             }
@@ -274,26 +272,53 @@ private:
 
     void ApplyLocal(const ShortItem& item)
     {
-        const bool extended = item.dataSize == 4;
         switch (item.tag) {
         case UsageTag:
-            usages_.push_back({item.value, item.value, extended});
+            usages_.push_back(Declared(item));
             break;
         case UsageMinimumTag:
-            usageMinimum_ = UsageRange{item.value, item.value, extended};
+            usageMinimum_ = Declared(item);
             break;
         case UsageMaximumTag:
             if (usageMinimum_) {
-                UsageRange range = *usageMinimum_;
-                // A four-byte minimum names the page; the maximum counts within it.
-                range.last = range.extended ? (range.first & 0xFFFF0000u) | (item.value & 0xFFFF)
-                                            : item.value & 0xFFFF;
-                usages_.push_back(range);
+                usages_.push_back(RangeUpTo(*usageMinimum_, Declared(item)));
                 usageMinimum_.reset();
             }
             break;
         default:
             break;
+        }
+    }
+
+    // One usage as it stands where it is declared: on its own page when it has four bytes, on
+    // the page in force otherwise.
+    UsageRange Declared(const ShortItem& item) const
+    {
+        const bool extended = item.dataSize == 4;
+        const uint16_t id = uint16_t(item.value & 0xFFFF);
+        const uint16_t page = extended ? uint16_t(item.value >> 16) : uint16_t(global_.usagePage);
+        return {page, id, id, extended};
+    }
+
+    // A four-byte bound names the range's page, the minimum's first; two short bounds count on
+    // the page in force at the maximum, which is where the kernel lays out the range.
+    static UsageRange RangeUpTo(const UsageRange& minimum, const UsageRange& maximum)
+    {
+        const UsageRange& paged = minimum.extended ? minimum : maximum;
+        return {paged.page, minimum.first, maximum.first, minimum.extended || maximum.extended};
+    }
+
+    // The kernel's rule at a main item: walking back from the last usage, each short one
+    // declared on another page than the one now in force takes that page, until one already on
+    // it is met. Descriptors that name the Usage Page after their Usages rely on it.
+    void RepageTrailingUsages()
+    {
+        for (auto usage = usages_.rbegin(); usage != usages_.rend(); ++usage) {
+            if (usage->extended)
+                continue;
+            if (usage->page == global_.usagePage)
+                break;
+            usage->page = uint16_t(global_.usagePage);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -26,6 +27,29 @@ int RetryIoctl(int fd, unsigned long request, void* argument)
 bool FeatureLengthAllowed(int32_t length)
 {
     return length >= MinFeatureLength && length <= MaxFeatureLength;
+}
+
+// The file's bytes, when it holds exactly `size` of them.
+bool ReadFileOfSize(const std::string& path, size_t size, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(size + 1, 0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<size_t>(file.gcount()) != size)
+        return false;
+    bytes.resize(size);
+    return true;
+}
+
+// The whole descriptor from sysfs, taken only when it is as long as the node says and begins
+// with what the node gave: a node that went and came back under the same name in between
+// lends no other device's descriptor.
+void TakeWholeFromSysfs(const std::string& sysfsFile, size_t size, std::vector<uint8_t>& descriptor)
+{
+    std::vector<uint8_t> whole;
+    if (ReadFileOfSize(sysfsFile, size, whole) &&
+        std::equal(descriptor.begin(), descriptor.end(), whole.begin()))
+        descriptor = std::move(whole);
 }
 
 } // namespace
@@ -79,7 +103,7 @@ bool ReadRawInfo(int fd, TRawInfo& info)
     return true;
 }
 
-bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor)
+bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor, const std::string& sysfsFile)
 {
     int size = 0;
     if (RetryIoctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE)
@@ -89,6 +113,8 @@ bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor)
     if (RetryIoctl(fd, HIDIOCGRDESC, &raw) < 0)
         return false;
     descriptor.assign(raw.value, raw.value + raw.size);
+    if (static_cast<size_t>(size) > descriptor.size() && !sysfsFile.empty())
+        TakeWholeFromSysfs(sysfsFile, static_cast<size_t>(size), descriptor);
     return true;
 }
 

@@ -23,7 +23,8 @@ constexpr int32_t MaxFeatureLength = (1 << 14) - 1;
 constexpr int32_t MinFeatureLength = 2;
 
 // HIDIOCGRDESC refuses to copy more than this, although the kernel keeps descriptors of one
-// byte more; the bytes of such a descriptor beyond it cannot be read through the node.
+// byte more; the bytes of such a descriptor beyond it cannot be read through the node, only
+// from the HID device's `report_descriptor` file in sysfs.
 constexpr size_t MaxDescriptorRead = 4095;
 
 // A file descriptor, or -1 with errno set. readWrite false opens for queries only.
@@ -36,8 +37,11 @@ int OpenInputNode(const std::string& path);
 int32_t ReadInputReport(int fd, uint8_t* buffer, int32_t size);
 
 bool ReadRawInfo(int fd, TRawInfo& info);
-// The report descriptor, or its first MaxDescriptorRead bytes when it is longer.
-bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor);
+// The report descriptor. One longer than MaxDescriptorRead is taken whole from `sysfsFile` (the
+// node's .../hidrawN/device/report_descriptor), and cut to its first MaxDescriptorRead bytes
+// when that file cannot be read or holds another descriptor.
+bool ReadReportDescriptor(int fd, std::vector<uint8_t>& descriptor,
+                          const std::string& sysfsFile = {});
 // Whether a descriptor read from a node may lack its tail (see TDescriptorEnd).
 TDescriptorEnd EndOfReadDescriptor(const std::vector<uint8_t>& descriptor);
 

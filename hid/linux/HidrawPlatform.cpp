@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <libudev.h>
 #include <sys/stat.h>
 
@@ -33,8 +34,8 @@ bool IsPlugAction(const char* action)
 
 } // namespace
 
-THidrawPlatform::THidrawPlatform()
-    : udev_(udev_new())
+THidrawPlatform::THidrawPlatform(std::string sysfsClassDir)
+    : udev_(udev_new()), sysfsClassDir_(std::move(sysfsClassDir))
 {
     if (udev_ != nullptr)
         StartMonitor();
@@ -130,12 +131,28 @@ bool THidrawPlatform::EnumerateInterfaces(std::vector<THidInterface>& interfaces
 THidHandle THidrawPlatform::Open(const std::string& path, bool readWrite)
 {
     const int fd = hidraw::OpenNode(path, readWrite);
-    return fd >= 0 ? fd : InvalidHidHandle;
+    if (fd < 0)
+        return InvalidHidHandle;
+    nodePaths_[fd] = path;
+    return fd;
 }
 
 void THidrawPlatform::Close(THidHandle handle)
 {
-    hidraw::CloseNode(FdOf(handle));
+    const int fd = FdOf(handle);
+    nodePaths_.erase(fd);
+    hidraw::CloseNode(fd);
+}
+
+// The node's own name (hidrawN) names its folder in sysfs, also when it is reached through a
+// link of another name.
+std::string THidrawPlatform::SysfsDescriptorOf(const std::string& nodePath) const
+{
+    std::error_code error;
+    std::filesystem::path node = std::filesystem::canonical(nodePath, error);
+    if (error)
+        node = nodePath;
+    return sysfsClassDir_ + "/" + node.filename().string() + "/device/report_descriptor";
 }
 
 bool THidrawPlatform::GetAttributes(THidHandle handle, THidAttributes& attributes)
@@ -174,7 +191,9 @@ uint16_t THidrawPlatform::UsbVersionOf(int fd) const
 bool THidrawPlatform::GetPreparsedData(THidHandle handle, std::vector<uint8_t>& preparsed)
 {
     const int fd = FdOf(handle);
-    return fd >= 0 && hidraw::ReadReportDescriptor(fd, preparsed);
+    const auto node = nodePaths_.find(fd);
+    const std::string sysfsFile = node != nodePaths_.end() ? SysfsDescriptorOf(node->second) : "";
+    return fd >= 0 && hidraw::ReadReportDescriptor(fd, preparsed, sysfsFile);
 }
 
 bool THidrawPlatform::GetCaps(const std::vector<uint8_t>& preparsed, THidCaps& caps)
@@ -201,7 +220,7 @@ THidHandle THidrawPlatform::OpenInput(const std::string& path, std::vector<uint8
     const int fd = hidraw::OpenInputNode(path);
     if (fd < 0)
         return InvalidHidHandle;
-    if (!hidraw::ReadReportDescriptor(fd, descriptor)) {
+    if (!hidraw::ReadReportDescriptor(fd, descriptor, SysfsDescriptorOf(path))) {
         hidraw::CloseNode(fd);
         return InvalidHidHandle;
     }

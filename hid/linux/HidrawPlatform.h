@@ -2,6 +2,7 @@
 // The HID services of Linux: udev lists the hidraw nodes and reports their arrival and
 // removal; the nodes themselves are reached through the hidraw ioctls.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace qzr {
 
 class THidrawPlatform : public IHidPlatform {
 public:
-    THidrawPlatform();
+    // sysfsClassDir: where each node has its folder (NODE/device/report_descriptor); tests give
+    // a folder of their own.
+    explicit THidrawPlatform(std::string sysfsClassDir = "/sys/class/hidraw");
     ~THidrawPlatform() override;
     THidrawPlatform(const THidrawPlatform&) = delete;
     THidrawPlatform& operator=(const THidrawPlatform&) = delete;
@@ -51,6 +54,7 @@ public:
 private:
     void StartMonitor();
     uint16_t UsbVersionOf(int fd) const;
+    std::string SysfsDescriptorOf(const std::string& nodePath) const;
     static std::string InstanceKeyOf(udev_device* hidraw);
     static THidInterface InterfaceOf(udev_device* hidraw, const char* node);
 
@@ -58,6 +62,8 @@ private:
     udev_monitor* monitor_ = nullptr;
     std::string monitorError_;
     std::function<void()> changeCallback_;
+    std::string sysfsClassDir_;
+    std::map<int, std::string> nodePaths_;   // the path of each open feature file
 };
 
 } // namespace qzr

@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +26,34 @@ using qzr::InvalidHidHandle;
 using qzr::THidHandle;
 using qzr::sim::TEmulatedHid;
 using qzr::sim::TEmulatedPedals;
+
+// A folder standing in for /sys/class/hidraw, removed with what it holds.
+struct TSysfsFolder {
+    std::filesystem::path path;
+
+    TSysfsFolder()
+    {
+        char name[] = "/tmp/qzr-sysfs-XXXXXX";
+        if (::mkdtemp(name) != nullptr)
+            path = name;
+    }
+    ~TSysfsFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+
+    // The descriptor sysfs gives for the node at `nodePath`.
+    void Hold(const std::string& nodePath, const std::vector<uint8_t>& descriptor) const
+    {
+        const std::filesystem::path device =
+            path / std::filesystem::path(nodePath).filename() / "device";
+        std::filesystem::create_directories(device);
+        std::ofstream(device / "report_descriptor", std::ios::binary)
+            .write(reinterpret_cast<const char*>(descriptor.data()),
+                   static_cast<std::streamsize>(descriptor.size()));
+    }
+};
 
 class HidrawDeviceTest : public testing::Test {
 protected:
@@ -46,7 +77,8 @@ protected:
     TEmulatedPedals pedals_;
     std::vector<std::unique_ptr<TEmulatedHid>> devices_;
     std::unique_ptr<qzr::test::THidrawFuseFixture> fixture_;
-    qzr::THidrawPlatform platform_;
+    TSysfsFolder sysfs_;
+    qzr::THidrawPlatform platform_{sysfs_.path.string()};
     THidHandle handle_ = InvalidHidHandle;
 };
 
@@ -130,6 +162,65 @@ TEST_F(HidrawDeviceTest, LargestDescriptorStillGivesCapabilities)
     ASSERT_TRUE(platform_.GetCaps(preparsed, caps));
     EXPECT_EQ(caps.FeatureReportByteLength, TEmulatedPedals::NormalFeatureLength);
     EXPECT_EQ(caps.InputReportByteLength, qzr::ParseReportDescriptor(descriptor).lengths.input);
+}
+
+// The kernel's largest descriptor: a 16-byte feature report, grown by 32 bytes in the item of
+// its last byte, the one HIDIOCGRDESC cannot hand out.
+std::vector<uint8_t> DescriptorOfTheLargestSize()
+{
+    std::vector<uint8_t> descriptor = {0x75, 0x08, 0x95, 0x10, 0xB1, 0x02};
+    while (descriptor.size() < HID_MAX_DESCRIPTOR_SIZE - 4) {
+        descriptor.push_back(0xA4);   // Push
+        descriptor.push_back(0xB4);   // Pop
+    }
+    for (uint8_t byte : {0x96, 0x20, 0x00, 0xB0})   // Report Count 32, Feature without data
+        descriptor.push_back(byte);
+    return descriptor;
+}
+
+TEST_F(HidrawDeviceTest, DescriptorLongerThanTheIoctlCopiesIsReadWholeFromSysfs)
+{
+    const std::vector<uint8_t> whole = DescriptorOfTheLargestSize();
+    ASSERT_EQ(whole.size(), size_t(HID_MAX_DESCRIPTOR_SIZE));
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+    std::vector<uint8_t> another = whole;
+    another[1] = 0x10;
+    const std::vector<uint8_t> shortDescriptor = {0x75, 0x08, 0x95, 0x03, 0xB1, 0x02};
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> descriptor;           // what the device holds
+        std::optional<std::vector<uint8_t>> sysfs;   // what its sysfs file holds
+        std::vector<uint8_t> read;
+        uint16_t featureLength;
+    } cases[] = {
+        {"whole from sysfs", whole, whole, whole, 49},
+        {"no sysfs file: as far as the ioctl goes", whole, std::nullopt, cut, 17},
+        {"sysfs shorter than the node says", whole, std::vector<uint8_t>(whole.begin(), whole.begin() + 4000), cut, 17},
+        {"sysfs of another device under the same name", whole, another, cut, 17},
+        {"within the ioctl's reach sysfs is not read", shortDescriptor, whole, shortDescriptor, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices_.push_back(std::make_unique<TEmulatedHid>(0x1234, 0x5678, 0, c.descriptor));
+        const std::string node = fixture_->AddNode(*devices_.back());
+        if (c.sysfs)
+            sysfs_.Hold(node, *c.sysfs);
+        const THidHandle handle = platform_.Open(node, true);
+        ASSERT_NE(handle, InvalidHidHandle);
+        std::vector<uint8_t> preparsed;
+        EXPECT_TRUE(platform_.GetPreparsedData(handle, preparsed));
+        platform_.Close(handle);
+        EXPECT_EQ(preparsed, c.read);
+        qzr::THidCaps caps;
+        EXPECT_TRUE(platform_.GetCaps(preparsed, caps));
+        EXPECT_EQ(caps.FeatureReportByteLength, c.featureLength);
+
+        std::vector<uint8_t> ofInput;
+        const THidHandle input = platform_.OpenInput(node, ofInput);
+        ASSERT_NE(input, InvalidHidHandle);
+        platform_.CloseInput(input);
+        EXPECT_EQ(ofInput, c.read);
+    }
 }
 
 // A signal that cuts a set short may come after the report went out: sending it again would
