@@ -23,6 +23,7 @@ TfmApplyProgress::TfmApplyProgress(QWidget* parent) : QDialog(parent) {
     pbApply = new QProgressBar(this);
     pbApply->setObjectName("pbApply");
     pbApply->setRange(0, 0);
+    pbApply->setTextVisible(false);
     btnStop = new QPushButton(QString::fromUtf8("Остановить после этой структуры"), this);
     btnStop->setObjectName("btnStop");
     connect(btnStop, &QPushButton::clicked, this, [this] {

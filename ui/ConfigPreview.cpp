@@ -1,6 +1,7 @@
 #include "ui/ConfigPreview.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,10 +42,16 @@ QTreeWidgetItem* AddHeading(QTreeWidget* tree, QTreeWidgetItem* parent, const QS
     return item;
 }
 
-// "«pedals.json», сохранён 2026-12-11T19:05:00Z с педалей с серийным номером 1234."
+// "11.12.2026 22:05", in the local time, from the file's "2026-12-11T19:05:00Z".
+QString SavedAtText(const std::string& savedAt) {
+    const QDateTime time = QDateTime::fromString(Ru(savedAt), Qt::ISODate);
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")) : Ru("когда — не указано");
+}
+
+// "Файл «pedals.json», сохранён 11.12.2026 22:05 с педалей с серийным номером 1234."
 QString SourceText(const QString& fileName, const TPedalConfig& file, const TUnitIdentity& pedals, bool sameUnit) {
     QString text = Ru("Файл «%1», сохранён %2 с педалей с серийным номером %3.")
-                       .arg(fileName, Ru(file.savedAt.empty() ? std::string("—") : file.savedAt))
+                       .arg(fileName, SavedAtText(file.savedAt))
                        .arg(file.Unit().UID_SerN);
     if (!sameUnit)
         text += Ru("\nПодключены другие педали, с серийным номером %1: их личность и собственные слова "
@@ -60,16 +67,17 @@ TfmConfigPreview::TfmConfigPreview(TStructureCodec& codec, const std::array<TStr
     : QDialog(parent), codec_(codec), pedals_(pedals), file_(file) {
     setObjectName("fmConfigPreview");
     setWindowTitle(Ru("Загрузка настроек из файла"));
-    resize(620, 520);
+    resize(620, 460);
 
     lbSource = new QLabel(this);
     lbSource->setObjectName("lbSource");
     lbSource->setWordWrap(true);
+    lbSource->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     tvChanges = CreateTree("tvChanges", {Ru("Что меняется"), Ru("Сейчас"), Ru("Будет")}, this);
     lbNothing = new QLabel(Ru("Изменений нет: педали уже хранят эти настройки."), this);
     lbNothing->setObjectName("lbNothing");
+    lbNothing->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     tvKept = CreateTree("tvKept", {Ru("Остаётся как есть"), Ru("У педалей"), Ru("В файле"), Ru("Почему")}, this);
-    tvKept->setMaximumHeight(150);
     cbTakeUnitWords = new QCheckBox(Ru("Взять из файла и собственные слова педалей (KD_High, KdLow, Bias)"), this);
     cbTakeUnitWords->setObjectName("cbTakeUnitWords");
     btnApply = new QPushButton(Ru("Записать"), this);
