@@ -17,7 +17,8 @@ namespace {
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-std::string Quoted(const QString& path) { return "«" + QFileInfo(path).fileName().toStdString() + "»"; }
+// On a line of its own: a message box would break a long name at its hyphens.
+std::string Quoted(const QString& path) { return "\n«" + QFileInfo(path).fileName().toStdString() + "»"; }
 
 bool AnyChange(TStructureCodec& codec, const std::array<TStructureBytes, StructureCount>& pedals,
                const TPedalConfig& file) {
@@ -51,7 +52,7 @@ void TConfigFileActions::SaveToFile() {
         return;
     }
     messages_.ShowMessage("Настройки педалей (серийный номер " + std::to_string(config.Unit().UID_SerN) +
-                          ") сохранены в файл " + Quoted(path) + ".");
+                          ") сохранены в файл" + Quoted(path) + ".");
 }
 
 void TConfigFileActions::LoadFromFile() {
@@ -61,14 +62,14 @@ void TConfigFileActions::LoadFromFile() {
     try {
         file = LoadConfigFile(LocalPath(path));
     } catch (const EConfigFileError& e) {
-        messages_.ShowMessage("Файл " + Quoted(path) + " не загружен.\n" + e.what());
+        messages_.ShowMessage("Настройки не загружены из файла" + Quoted(path) + ".\n" + e.what());
         return;
     }
     std::array<TStructureBytes, StructureCount> pedals{};
     if (!ReadPedals(pedals)) return;
     if (!AnyChange(applier_.Codec(), pedals, file)) {
-        messages_.ShowMessage("Изменений нет: педали уже хранят настройки из файла " + Quoted(path) +
-                              ". Ничего не записано.");
+        messages_.ShowMessage("Изменений нет: педали уже хранят настройки из файла" + Quoted(path) +
+                              ".\nНичего не записано.");
         return;
     }
     TfmConfigPreview preview(applier_.Codec(), pedals, file, QFileInfo(path).fileName(), &window_);

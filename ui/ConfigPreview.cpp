@@ -112,7 +112,11 @@ TApplyOptions TfmConfigPreview::Options() const {
     return options;
 }
 
-int TfmConfigPreview::ShowModal() { return exec() == mrOk ? mrOk : mrCancel; }
+// "Отмена" has the focus, so Enter writes nothing.
+int TfmConfigPreview::ShowModal() {
+    btnCancel->setFocus();
+    return exec() == mrOk ? mrOk : mrCancel;
+}
 
 void TfmConfigPreview::Replan() {
     plan_ = PlanApply(codec_, pedals_, file_, Options());

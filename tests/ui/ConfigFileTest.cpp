@@ -191,8 +191,27 @@ private slots:
             preview->btnApply->click();
         });
         ExpectApply(script);
+        // While the apply runs: the pedals move and are shown, their reboots are followed.
+        QStringList statusesDuringApply;
+        bool movedDuringApply = false, movementShown = false;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!Main().findChild<QWidget*>("fmApplyProgress")) return;
+            if (statusesDuringApply.isEmpty() || statusesDuringApply.last() != Main().lbStatus->text())
+                statusesDuringApply << Main().lbStatus->text();
+            if (!movedDuringApply && Pedals().OnBus()) {
+                Pedals().SetAxes(1000, 100, 200);
+                movedDuringApply = true;
+            }
+            movementShown = movementShown || Main().pnLiveAxes->RowValue(0) == "1000";
+        });
+        watch.start();
         LoadThroughWindow(PathOf("changed.json"), script);
 
+        QVERIFY(movementShown);
+        QVERIFY2(statusesDuringApply.contains(Ru("Не подключены")) && statusesDuringApply.contains(Ru("Подключены")),
+                 qPrintable(statusesDuringApply.join(", ")));
         QVERIFY(actionsDisabledDuringApply);
         QVERIFY2(script.seenTexts.last().startsWith(Ru("Настройки из файла записаны в педали и проверены.")),
                  qPrintable(script.seenTexts.last()));
@@ -239,7 +258,7 @@ private slots:
         TModalScript script;
         script.Then(TModalScript::Click(QMessageBox::Ok, script));
         LoadThroughWindow(PathOf("bad.json"), script);
-        QVERIFY2(script.seenTexts.value(0).contains(Ru("«bad.json» не загружен")), qPrintable(script.seenTexts.value(0)));
+        QVERIFY2(script.seenTexts.value(0).contains(Ru("не загружены из файла\n«bad.json»")), qPrintable(script.seenTexts.value(0)));
         QVERIFY2(script.seenTexts.value(0).contains(Ru("JSON")), qPrintable(script.seenTexts.value(0)));
         QVERIFY(Pedals().Log().empty());
     }
