@@ -15,7 +15,6 @@ TfmApplyProgress::TfmApplyProgress(QWidget* parent) : QDialog(parent) {
     setObjectName("fmApplyProgress");
     setWindowTitle(QString::fromUtf8("Запись настроек в педали"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowModality(Qt::WindowModal);
     setFixedWidth(440);
 
     lbStage = new QLabel(QString::fromStdString(ProgressText({TApplyStage::Reading})), this);

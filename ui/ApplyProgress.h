@@ -1,7 +1,8 @@
 #pragma once
 // The progress of an apply: which structure is written, and the wait for the controller's
 // reboot. Shown without a modal loop of its own: the apply's waits keep the event loop
-// running, and the main window disables its other actions meanwhile.
+// running, and the main window disables its other actions meanwhile. Not modal, so the main
+// window's close box still reaches the main window, which asks first.
 #include <QDialog>
 
 #include "config/ConfigApplier.h"

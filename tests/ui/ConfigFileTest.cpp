@@ -1,6 +1,7 @@
 // Saving the pedals' configuration to a file and loading one from the main window, on virtual
 // pedals: the preview of what changes, the apply with its progress, and what is never sent.
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,10 +89,23 @@ private:
     void WriteFile(const QString& path, const TPedalConfig& config) {
         SaveConfigFile(QFile::encodeName(path).toStdString(), config);
     }
-    // Steps for the progress dialog and the message that ends the apply.
-    void ExpectApply(TModalScript& script) {
-        script.Then([this](QWidget& progress) {
-            QCOMPARE(progress.objectName(), QString("fmApplyProgress"));
+    // The apply's progress is up (not modal: the main window's close box must reach the window).
+    bool Applying() {
+        const QWidget* progress = Main().findChild<QWidget*>("fmApplyProgress");
+        return progress && progress->isVisible();
+    }
+    // Runs `check` every few milliseconds while an apply runs, from the event loop the apply
+    // keeps running.
+    void WhileApplying(QTimer& timer, std::function<void()> check) {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, [this, check = std::move(check)] {
+            if (Applying()) check();
+        });
+        timer.start();
+    }
+    // The message that ends the apply; the main window's actions are checked meanwhile.
+    void ExpectApply(TModalScript& script, QTimer& timer) {
+        WhileApplying(timer, [this] {
             actionsDisabledDuringApply = !Main().btnAxis0->isEnabled() && !Main().gbController->isEnabled() &&
                                          !Main().BitBtn1->isEnabled() && !Main().btnLoadFromFile->isEnabled() &&
                                          !Main().btnSaveToFile->isEnabled();
@@ -190,14 +204,12 @@ private slots:
             Pedals().ClearLog();
             preview->btnApply->click();
         });
-        ExpectApply(script);
+        QTimer actionsWatch, watch;
+        ExpectApply(script, actionsWatch);
         // While the apply runs: the pedals move and are shown, their reboots are followed.
         QStringList statusesDuringApply;
         bool movedDuringApply = false, movementShown = false;
-        QTimer watch;
-        watch.setInterval(5);
-        connect(&watch, &QTimer::timeout, [&] {
-            if (!Main().findChild<QWidget*>("fmApplyProgress")) return;
+        WhileApplying(watch, [&] {
             if (statusesDuringApply.isEmpty() || statusesDuringApply.last() != Main().lbStatus->text())
                 statusesDuringApply << Main().lbStatus->text();
             if (!movedDuringApply && Pedals().OnBus()) {
@@ -206,7 +218,6 @@ private slots:
             }
             movementShown = movementShown || Main().pnLiveAxes->RowValue(0) == "1000";
         });
-        watch.start();
         LoadThroughWindow(PathOf("changed.json"), script);
 
         QVERIFY(movementShown);
@@ -292,7 +303,8 @@ private slots:
             }
             preview.btnApply->click();
         });
-        ExpectApply(script);
+        QTimer watch;
+        ExpectApply(script, watch);
         LoadThroughWindow(PathOf("other.json"), script);
 
         QCOMPARE(Pedals().Structure(RudderId)[DeadZoneLowByte], file.structures[siRudder][DeadZoneLowByte]);
@@ -309,7 +321,8 @@ private slots:
 
         TModalScript script;
         script.Then([](QWidget& preview) { static_cast<TfmConfigPreview&>(preview).btnApply->click(); });
-        ExpectApply(script);
+        QTimer watch;
+        ExpectApply(script, watch);
         LoadThroughWindow(PathOf("changed.json"), script);
 
         const QString report = script.seenTexts.last();
@@ -317,7 +330,7 @@ private slots:
         QVERIFY(report.contains(Ru("Руль: записана, не проверена")));
         QVERIFY(report.contains(Ru("Левый КТ: не записана")));
         QCOMPARE(Main().lbStatus->text(), Ru("Не подключены"));
-        QVERIFY(!Main().findChild<QWidget*>("fmApplyProgress"));
+        QVERIFY(!Applying());
         ExpectActionsEnabled();
     }
 
@@ -330,7 +343,15 @@ private slots:
 
         TModalScript script;
         script.Then([](QWidget& preview) { static_cast<TfmConfigPreview&>(preview).btnApply->click(); });
-        script.Then([this](QWidget&) { Main().close(); });   // the progress dialog is up
+        QTimer watch;
+        bool closeAsked = false;
+        WhileApplying(watch, [&] {
+            if (closeAsked) return;
+            closeAsked = true;
+            QCloseEvent closeBox;   // as the window system delivers the close box
+            QApplication::sendEvent(&Main(), &closeBox);
+            QVERIFY(!closeBox.isAccepted());
+        });
         script.Then(TModalScript::Click(QMessageBox::Yes, script));
         script.Then(TModalScript::Click(QMessageBox::Ok, script));
         LoadThroughWindow(PathOf("changed.json"), script);

@@ -126,17 +126,15 @@ bool SaveConfigDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
     WhenModalOpens(&window, [&](QWidget& preview) {
         ok = Save(preview, dir, "config-preview.png") && ok;
         // The apply runs under this callback's caller: wait for its stage without blocking it.
-        WhenModalOpens(&preview, [&](QWidget& progressWindow) {
-            auto* progress = static_cast<TfmApplyProgress*>(&progressWindow);
-            auto* poll = new QTimer(progress);
-            QObject::connect(poll, &QTimer::timeout, [&ok, &dir, progress, poll] {
-                if (!progress->lbStage->text().contains(QString::fromUtf8("ожидание"))) return;
-                poll->stop();
-                ok = Save(*progress, dir, "config-progress.png") && ok;
-                WhenModalOpens(progress, [](QWidget& report) { static_cast<QDialog&>(report).accept(); });
-            });
-            poll->start(50);
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [&ok, &dir, &window, poll] {
+            auto* progress = static_cast<TfmApplyProgress*>(window.findChild<QWidget*>(QStringLiteral("fmApplyProgress")));
+            if (!progress || !progress->lbStage->text().contains(QString::fromUtf8("ожидание"))) return;
+            poll->stop();
+            ok = Save(*progress, dir, "config-progress.png") && ok;
+            WhenModalOpens(&window, [](QWidget& report) { static_cast<QDialog&>(report).accept(); });
         });
+        poll->start(50);
         preview.findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
     });
     window.btnLoadFromFileClick();
