@@ -104,6 +104,8 @@ TfmConfigPreview::TfmConfigPreview(TStructureCodec& codec, const std::array<TStr
     Replan();
     lbSource->setText(SourceText(fileName, file_, UnitIdentityOf(pedals_[siGlobal]), plan_.sameUnit));
     cbTakeUnitWords->setVisible(!plan_.sameUnit);
+    // Its final size before it is shown, so that it opens centred over its parent.
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 TApplyOptions TfmConfigPreview::Options() const {

@@ -187,6 +187,7 @@ private slots:
 
         TModalScript script;
         script.Then([&](QWidget& modal) {
+            const auto cancelOnFailure = qScopeGuard([&] { modal.close(); });
             auto* preview = dynamic_cast<TfmConfigPreview*>(&modal);
             QVERIFY(preview);
             QCOMPARE(TopLevelTexts(*preview->tvChanges), QStringList({Ru("Руль"), Ru("Левый КТ")}));
@@ -290,6 +291,7 @@ private slots:
 
         TModalScript script;
         script.Then([&](QWidget& modal) {
+            const auto cancelOnFailure = qScopeGuard([&] { modal.close(); });
             auto& preview = static_cast<TfmConfigPreview&>(modal);
             QVERIFY(preview.cbTakeUnitWords->isVisible());
             QVERIFY(!preview.cbTakeUnitWords->isChecked());
