@@ -1,16 +1,20 @@
 #include "ui/QZR_RDR_Main.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "records/Rubr.h"
 #include "ui/AppFont.h"
 #include "ui/AxisConf.h"
+#include "ui/ConfigFileActions.h"
+#include "ui/FileDialogs.h"
 #include "ui/LiveInput.h"
 #include "ui/RubrWindow.h"
 #include "ui/UserAction.h"
@@ -66,6 +70,7 @@ TfmQZR_Rdr_CP_Main::TfmQZR_Rdr_CP_Main(IHidPlatform& platform, QWidget* parent)
     CreatePedalPage();
     CreateEngineeringPage();
     CreateSidePanel();
+    CreateFileButtons();
     CreateLiveAxes();
     SetTabOrder();
     WireHandlers();
@@ -211,10 +216,35 @@ void TfmQZR_Rdr_CP_Main::ShowStatusHint(const std::string& hint) {
     lbStatusHint->setVisible(!hint.empty());
 }
 
-// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above BitBtn1.
+// The file buttons take the free space of pnGeneralInfo just above BitBtn1, spaced as BitBtn1
+// and BitBtn2 are.
+void TfmQZR_Rdr_CP_Main::CreateFileButtons() {
+    const int step = BitBtn2->y() - BitBtn1->y();
+    btnLoadFromFile = CreateButton("btnLoadFromFile", "Загрузить из файла…", pnGeneralInfo,
+                                   BitBtn1->geometry().translated(0, -step));
+    btnSaveToFile = CreateButton("btnSaveToFile", "Сохранить в файл…", pnGeneralInfo,
+                                 btnLoadFromFile->geometry().translated(0, -step));
+    desktopFileDialogs_ = std::make_unique<TQtFileDialogs>();
+    SetFileDialogs(nullptr);
+}
+
+void TfmQZR_Rdr_CP_Main::SetFileDialogs(IFileDialogs* dialogs) {
+    fileActions_ = std::make_unique<TConfigFileActions>(applier, messages, dialogs ? *dialogs : *desktopFileDialogs_,
+                                                        *this);
+    fileActions_->OnApplyingChanged = [this](bool applying) { EnableActions(!applying); };
+}
+
+// While an apply runs, only the live axes and the window itself stay alive.
+void TfmQZR_Rdr_CP_Main::EnableActions(bool enabled) {
+    for (QWidget* action : std::initializer_list<QWidget*>{btnAxis0, btnAxis1, btnAxis2, gbController, BitBtn1,
+                                                           BitBtn2, btnSaveToFile, btnLoadFromFile})
+        action->setEnabled(enabled);
+}
+
+// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above the file buttons.
 void TfmQZR_Rdr_CP_Main::CreateLiveAxes() {
     pnLiveAxes = new TLiveAxesPanel(axisNames_, pnGeneralInfo);
-    pnLiveAxes->setGeometry(5, 8, 203, BitBtn1->y() - 8 - 8);
+    pnLiveAxes->setGeometry(5, 8, 203, btnSaveToFile->y() - 8 - 8);
     liveInput_ = new TLiveInput(platform, this);
     connect(liveInput_, &TLiveInput::refreshed, pnLiveAxes, [this] { pnLiveAxes->Show(liveInput_->Axes()); });
 }
@@ -266,7 +296,8 @@ void TfmQZR_Rdr_CP_Main::BuildEngineeringView() {
 void TfmQZR_Rdr_CP_Main::SetTabOrder() {
     const QList<QWidget*> chain = {PageControl1, btnAxis1, btnAxis2, btnAxis0,
                                    wwCBDevConf_MF, wwCBDevConf_DF, wwCBDevConf_AxesAuto, cdDevConf_CalibrMode,
-                                   BtnCalibr, btnCancelCalibr, btnSaveGlobal, BitBtn1, BitBtn2};
+                                   BtnCalibr, btnCancelCalibr, btnSaveGlobal, btnSaveToFile, btnLoadFromFile,
+                                   BitBtn1, BitBtn2};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -290,6 +321,8 @@ void TfmQZR_Rdr_CP_Main::WireHandlers() {
     onClick(btnCancelCalibr, &TfmQZR_Rdr_CP_Main::btnCancelCalibrClick);
     onClick(BitBtn1, &TfmQZR_Rdr_CP_Main::BitBtn1Click);
     onClick(BitBtn2, &TfmQZR_Rdr_CP_Main::BitBtn2Click);
+    onClick(btnSaveToFile, &TfmQZR_Rdr_CP_Main::btnSaveToFileClick);
+    onClick(btnLoadFromFile, &TfmQZR_Rdr_CP_Main::btnLoadFromFileClick);
 }
 
 void TfmQZR_Rdr_CP_Main::FormCreate() {
@@ -350,6 +383,31 @@ void TfmQZR_Rdr_CP_Main::BitBtn1Click() {
 
 void TfmQZR_Rdr_CP_Main::BitBtn2Click() {
     RunUserAction([this] { connection.BitBtn2Click(); });
+}
+
+void TfmQZR_Rdr_CP_Main::btnSaveToFileClick() {
+    RunUserAction([this] { fileActions_->SaveToFile(); });
+}
+
+void TfmQZR_Rdr_CP_Main::btnLoadFromFileClick() {
+    RunUserAction([this] { fileActions_->LoadFromFile(); });
+    if (closeAfterApply_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// A structure write is never cut in half: the window closes once the one being written is
+// done and the pedals are back.
+void TfmQZR_Rdr_CP_Main::closeEvent(QCloseEvent* event) {
+    if (!fileActions_ || !fileActions_->Applying()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeAfterApply_) return;
+    if (messages.Confirm("Идёт запись настроек в педали. Остановить её, когда допишется текущая "
+                         "структура, и закрыть окно?")) {
+        closeAfterApply_ = true;
+        fileActions_->StopApplying();
+    }
 }
 
 void TfmQZR_Rdr_CP_Main::AssignCheckBoxState(TDataSource& source, const std::string& dataField, bool checked) {

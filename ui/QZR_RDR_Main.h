@@ -1,6 +1,9 @@
 #pragma once
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+
+#include "config/ConfigApplier.h"
 
 #include "hid/HidControllerClass.h"
 #include "link/CommandChannel.h"
@@ -24,6 +27,8 @@ class TDBPickEdit;
 class TDBText;
 class TfmAxisConf;
 class TfmRubr;
+class TConfigFileActions;
+class IFileDialogs;
 class TLiveInput;
 class TPictureBox;
 class TRecordViewPanel;
@@ -48,6 +53,7 @@ struct TMainWindowCore {
     TDataSource dsNStruct{&axes.cdsNStruct, "dsNStruct"};
     THidDeviceController HidCtl{platform, poster};
     TPedalConnection connection{HidCtl, connectionState, channel, global};
+    TConfigApplier applier{connection, channel, ticks, pump};
 };
 
 // The main window "QZR Rudder Control Panel V1.0".
@@ -68,6 +74,9 @@ public:
     TDataSource& GlobalSource() { return dsGlobal; }
     TDataSource& AxisSource() { return dsNStruct; }
     TLiveInput& LiveInput() { return *liveInput_; }
+    TConfigApplier& Applier() { return applier; }
+    // The file dialog the file buttons use (the desktop's, unless a test scripts its own).
+    void SetFileDialogs(IFileDialogs* dialogs);
 
     // Handlers.
     void FormCreate();
@@ -79,6 +88,8 @@ public:
     void btnCancelCalibrClick();
     void BitBtn1Click();
     void BitBtn2Click();
+    void btnSaveToFileClick();
+    void btnLoadFromFileClick();
     void wwCBDevConf_Click(TDBCheckBox& Sender);
     void cdDevConf_CalibrModeCustomDlg(TDBPickEdit& Sender);
     void cdNStructConfUsage_HIDUsageCustomDlg();
@@ -112,6 +123,8 @@ public:
     QWidget* pnGeneralInfo;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
+    QPushButton* btnSaveToFile;     // in pnGeneralInfo, above BitBtn1
+    QPushButton* btnLoadFromFile;
     TLiveAxesPanel* pnLiveAxes = nullptr;   // in pnGeneralInfo, above BitBtn1
     QWidget* EngineeringView = nullptr;   // the content of TabSheet2, once built
 
@@ -123,6 +136,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateLiveAxes();
@@ -140,10 +154,15 @@ private:
     void AssignCheckBoxState(TDataSource& source, const std::string& dataField, bool checked);
     void AssignPick(int32_t type, int32_t attr, TField& target);
     TDBCheckBox* CreateFlagBox(const char* name, const char* field);
+    void CreateFileButtons();
+    void EnableActions(bool enabled);
 
     TQtNotificationWatcher* notificationWatcher_ = nullptr;
     TLiveInput* liveInput_ = nullptr;
     TAxisNames axisNames_;
+    std::unique_ptr<IFileDialogs> desktopFileDialogs_;
+    std::unique_ptr<TConfigFileActions> fileActions_;
+    bool closeAfterApply_ = false;
 };
 
 } // namespace qzr

@@ -1,5 +1,7 @@
 #include "cli/pedalctl/ReportText.h"
 
+#include "config/ApplyTexts.h"
+
 namespace qzr::pedalctl {
 
 namespace {
@@ -7,19 +9,6 @@ namespace {
 std::string Heading(size_t index) {
     const TStructureKind& kind = StructureKinds()[index];
     return std::string(kind.caption) + " (" + kind.key + ")";
-}
-
-const char* OutcomeText(TStructureOutcome outcome) {
-    switch (outcome) {
-    case TStructureOutcome::Unchanged: return "без изменений";
-    case TStructureOutcome::NotSelected: return "не выбрана";
-    case TStructureOutcome::WouldWrite: return "будет записана";
-    case TStructureOutcome::Verified: return "записана и проверена";
-    case TStructureOutcome::ReadBackDifferent: return "записана, но прочитана иначе";
-    case TStructureOutcome::WrittenUnverified: return "записана, не проверена";
-    case TStructureOutcome::NotWritten: return "не записана";
-    }
-    return "";
 }
 
 void PrintChanges(std::ostream& out, const std::vector<TFieldChange>& changes) {

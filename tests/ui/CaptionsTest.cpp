@@ -12,7 +12,11 @@
 #include <QTreeWidgetItem>
 #include <QtTest>
 
+#include "config/ConfigFile.h"
+#include "tests/config/FactoryStructures.h"
 #include "ui/AppFont.h"
+#include "ui/ApplyProgress.h"
+#include "ui/ConfigPreview.h"
 #include "ui/AxisConf.h"
 #include "ui/RubrWindow.h"
 #include "ui/controls/DBPickEdit.h"
@@ -144,6 +148,36 @@ private slots:
             QTRY_VERIFY(script.Done());
         }
         QVERIFY(captions.size() > 40);
+        QVERIFY2(Clipped(captions).isEmpty(), qPrintable(Clipped(captions)));
+    }
+
+    // The preview of a file from other pedals (every part shown) and of one that changes
+    // nothing, and the progress at its longest text.
+    void fileDialogsCaptionsFit_data() { everyCaptionFits_data(); }
+    void fileDialogsCaptionsFit() {
+        QFETCH(bool, fallback);
+        ForceFallbackUiFont(fallback);
+        QApplication::setFont(UiFont(11));
+        QList<TCaption> captions;
+        TStructureCodec codec;
+        const auto pedals = FactoryStructures();
+        TPedalConfig other;
+        other.structures = FactoryStructures(4321);
+        other.structures[siRightBrake][8] ^= 0x10;
+        TPedalConfig same;
+        same.structures = pedals;
+        for (const TPedalConfig* file : {&other, &same}) {
+            TfmConfigPreview preview(codec, pedals, *file, "qzr-pedals-4321-2026-12-12.json", nullptr);
+            preview.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&preview));
+            captions << CaptionsOf(preview);
+        }
+        TfmApplyProgress progress(nullptr);
+        progress.ShowProgress({TApplyStage::WaitingForReboot, siRightBrake, 4, 4});
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        captions << CaptionsOf(progress);
+        QVERIFY(captions.size() >= 8);
         QVERIFY2(Clipped(captions).isEmpty(), qPrintable(Clipped(captions)));
     }
 };

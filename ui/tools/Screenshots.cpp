@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -15,7 +18,10 @@
 #include "hid/sim/SimulatedPlatform.h"
 #include "hid/sim/Situations.h"
 #include "ui/AppFont.h"
+#include "config/ConfigFile.h"
+#include "ui/ApplyProgress.h"
 #include "ui/AxisConf.h"
+#include "ui/FileDialogs.h"
 #include "ui/QZR_RDR_Main.h"
 #include "ui/QtServices.h"
 #include "ui/Startup.h"
@@ -90,6 +96,62 @@ bool SaveSituations(const QDir& dir) {
     return ok;
 }
 
+// Hands the file buttons one path, as if the user had chosen it.
+struct TChosenFile : IFileDialogs {
+    QString path;
+    QString SaveFileName(QWidget*, const QString&) override { return path; }
+    QString OpenFileName(QWidget*) override { return path; }
+};
+
+// A file that differs from the pedals in the rudder's dead zones, the left brake's filter and
+// the controller's flags, loaded through the main window: config-preview.png shows what would
+// change, config-progress.png the apply waiting for the controller's reboot, and
+// config-preview-other-unit.png the preview of such a file saved from other pedals.
+bool SaveConfigDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
+    TPedalConfig config;
+    std::string error;
+    QTemporaryDir folder;
+    if (!window.Applier().ReadConfig(config, error) || !folder.isValid()) return false;
+    config.savedAt = UtcTimestamp();
+    config.structures[siRudder][8] = 35;
+    config.structures[siRudder][9] = 20;
+    config.structures[siLeftBrake][5] ^= 0x08;
+    config.structures[siGlobal][15] ^= 0x01;
+    TChosenFile chosen;
+    chosen.path = folder.filePath(QStringLiteral("qzr-pedals-1234-2026-12-12.json"));
+    SaveConfigFile(QFile::encodeName(chosen.path).toStdString(), config);
+    window.SetFileDialogs(&chosen);
+
+    bool ok = true;
+    WhenModalOpens(&window, [&](QWidget& preview) {
+        ok = Save(preview, dir, "config-preview.png") && ok;
+        // The apply runs under this callback's caller: wait for its stage without blocking it.
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [&ok, &dir, &window, poll] {
+            auto* progress = static_cast<TfmApplyProgress*>(window.findChild<QWidget*>(QStringLiteral("fmApplyProgress")));
+            if (!progress || !progress->lbStage->text().contains(QString::fromUtf8("ожидание"))) return;
+            poll->stop();
+            ok = Save(*progress, dir, "config-progress.png") && ok;
+            WhenModalOpens(&window, [](QWidget& report) { static_cast<QDialog&>(report).accept(); });
+        });
+        poll->start(50);
+        preview.findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
+    });
+    window.btnLoadFromFileClick();
+
+    // The same file as saved from other pedals: what is kept, and the choice to take their words.
+    config.structures[siGlobal][4] ^= 0x07;
+    config.structures[siRudder][10] ^= 0x31;
+    SaveConfigFile(QFile::encodeName(chosen.path).toStdString(), config);
+    WhenModalOpens(&window, [&](QWidget& preview) {
+        ok = Save(preview, dir, "config-preview-other-unit.png") && ok;
+        static_cast<QDialog&>(preview).reject();
+    });
+    window.btnLoadFromFileClick();
+    window.SetFileDialogs(nullptr);
+    return ok;
+}
+
 // QZR_SCREENSHOT_PALETTE=dark starts the windows as under a dark desktop theme;
 // QZR_SCREENSHOT_FONT=fallback as on a desktop without Tahoma.
 void ImitateDesktopSettings(QApplication& application) {
@@ -154,6 +216,7 @@ int main(int argc, char** argv) {
         static_cast<QDialog&>(dialog).reject();
     });
     axisConf.ShowForAxis(0);
+    ok = SaveConfigDialogs(*mainWindow, dir) && ok;
     ok = SaveSituations(dir) && ok;
     return ok ? 0 : 1;
 }

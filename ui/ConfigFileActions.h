@@ -1,0 +1,42 @@
+#pragma once
+// The main window's "Сохранить в файл…" and "Загрузить из файла…": the pedals' configuration
+// saved to a file, and a file previewed, then applied with its progress shown.
+#include <QString>
+#include <functional>
+
+#include "config/ConfigApplier.h"
+#include "link/UserServices.h"
+
+class QWidget;
+
+namespace qzr {
+
+class IFileDialogs;
+
+class TConfigFileActions {
+public:
+    TConfigFileActions(TConfigApplier& applier, IUserMessages& messages, IFileDialogs& dialogs, QWidget& window);
+
+    void SaveToFile();
+    void LoadFromFile();
+
+    bool Applying() const { return applying_; }
+    // The structure being written is finished first.
+    void StopApplying() { applier_.RequestStop(); }
+    // Told when an apply starts (true) and when it has ended (false).
+    std::function<void(bool applying)> OnApplyingChanged;
+
+private:
+    bool ReadPedals(std::array<TStructureBytes, StructureCount>& pedals);
+    bool StillAsPreviewed(const TApplyPlan& plan);
+    void Apply(const TApplyPlan& plan);
+    void SetApplying(bool applying);
+
+    TConfigApplier& applier_;
+    IUserMessages& messages_;
+    IFileDialogs& dialogs_;
+    QWidget& window_;
+    bool applying_ = false;
+};
+
+} // namespace qzr
