@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Console.h"
 #include "cli/StandardOptions.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
@@ -133,6 +134,7 @@ int Run(TCommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qzr::cli::UseUtf8Console();
     if (const std::optional<int> status = qzr::cli::AnswerStandardOptions(argc, argv, Info))
         return *status;
     TCommandLine line;

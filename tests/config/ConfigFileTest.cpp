@@ -9,6 +9,7 @@
 
 #include "config/ConfigFile.h"
 #include "tests/config/FactoryStructures.h"
+#include "tests/support/CommandLine.h"
 
 namespace qzr {
 namespace {
@@ -120,9 +121,7 @@ class ConfigFileOnDiskTest : public ::testing::Test {
 protected:
     fs::path folder;
     void SetUp() override {
-        char pattern[] = "/tmp/qzr-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = test::MakeTestFolder("qzr-config-");
     }
     void TearDown() override {
         fs::permissions(folder, fs::perms::owner_all);
@@ -130,13 +129,13 @@ protected:
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
         return names;
     }
 };
 
 TEST_F(ConfigFileOnDiskTest, SaveReplacesTheFileWhole) {
-    const std::string path = folder / "pedals.json";
+    const std::string path = (folder / "pedals.json").string();
     std::ofstream(path) << "old";
     SaveConfigFile(path, FactoryConfig());
     EXPECT_EQ(LoadConfigFile(path).structures, FactoryConfig().structures);
@@ -149,7 +148,7 @@ TEST_F(ConfigFileOnDiskTest, FailedSaveLeavesNoPartialFile) {
     fs::create_directory(target);
     std::ofstream(target / "keep") << "old";
     try {
-        SaveConfigFile(target, FactoryConfig());
+        SaveConfigFile(target.string(), FactoryConfig());
         ADD_FAILURE() << "saved over a folder";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Не удалось записать файл " + target.string() + ": "),
@@ -161,7 +160,7 @@ TEST_F(ConfigFileOnDiskTest, FailedSaveLeavesNoPartialFile) {
 
 TEST_F(ConfigFileOnDiskTest, SaveIntoAMissingFolderSaysWhy) {
     try {
-        SaveConfigFile(folder / "missing" / "pedals.json", FactoryConfig());
+        SaveConfigFile((folder / "missing" / "pedals.json").string(), FactoryConfig());
         ADD_FAILURE() << "saved into a missing folder";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
@@ -170,9 +169,9 @@ TEST_F(ConfigFileOnDiskTest, SaveIntoAMissingFolderSaysWhy) {
 }
 
 TEST_F(ConfigFileOnDiskTest, UnreadableFilesSayWhy) {
-    EXPECT_THROW(LoadConfigFile(folder / "none.json"), EConfigFileError);
+    EXPECT_THROW(LoadConfigFile((folder / "none.json").string()), EConfigFileError);
     try {
-        LoadConfigFile(folder);
+        LoadConfigFile(folder.string());
         ADD_FAILURE() << "a folder loaded";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
