@@ -28,6 +28,16 @@ private:
     bool complete_ = true;
 };
 
+// Keeps the library only when every entry point was found; else releases it and clears them.
+template <typename TEntries>
+bool Keep(const TBinder& binder, HMODULE& module, TEntries& entries) {
+    if (binder.Complete()) return true;
+    ::FreeLibrary(module);
+    module = nullptr;
+    entries = {};
+    return false;
+}
+
 } // namespace
 
 THidLibraries::THidLibraries(const THidLibraryNames& names) {
@@ -48,11 +58,7 @@ bool THidLibraries::BindSetupApi(const std::string& name) {
     binder.Bind(setupApi_.EnumDeviceInterfaces, "SetupDiEnumDeviceInterfaces");
     binder.Bind(setupApi_.GetDeviceInterfaceDetailA, "SetupDiGetDeviceInterfaceDetailA");
     binder.Bind(setupApi_.DestroyDeviceInfoList, "SetupDiDestroyDeviceInfoList");
-    if (binder.Complete()) return true;
-    ::FreeLibrary(setupApiModule_);
-    setupApiModule_ = nullptr;
-    setupApi_ = {};
-    return false;
+    return Keep(binder, setupApiModule_, setupApi_);
 }
 
 bool THidLibraries::BindHid(const std::string& name) {
@@ -68,11 +74,7 @@ bool THidLibraries::BindHid(const std::string& name) {
     binder.Bind(hid_.SetFeature, "HidD_SetFeature");
     binder.Bind(hid_.SetNumInputBuffers, "HidD_SetNumInputBuffers");
     binder.Bind(hid_.GetNumInputBuffers, "HidD_GetNumInputBuffers");
-    if (binder.Complete()) return true;
-    ::FreeLibrary(hidModule_);
-    hidModule_ = nullptr;
-    hid_ = {};
-    return false;
+    return Keep(binder, hidModule_, hid_);
 }
 
 } // namespace qzr::windows
