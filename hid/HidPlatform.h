@@ -80,11 +80,11 @@ public:
     virtual bool SetNumInputBuffers(THidHandle, uint32_t) { return false; }
     virtual bool GetNumInputBuffers(THidHandle, uint32_t&) { return false; }
 
-    // Device-node change notifications. The callback runs from the event loop, once per change.
     // The system's error code of the last call that failed (errno here; Windows' own codes
     // there), never 0 once a call has failed. Callers clear errno before the call.
     virtual int LastError() const { return errno != 0 ? errno : EIO; }
 
+    // Device-node change notifications. The callback runs from the event loop, once per change.
     virtual void SetChangeCallback(std::function<void()> callback) = 0;
     // Becomes readable (signalled) when notifications are pending (NoWaitable: none, or they
     // arrive as window messages); the event loop watches it and calls DispatchNotifications.
