@@ -80,7 +80,6 @@ THidHandle THidDevice::OpenPath() {
     errno = 0;
     THidHandle handle = platform_.Open(pnpInfo_.DevicePath, true);
     readWrite_ = handle != InvalidHidHandle;
-    readWriteRefusal_ = readWrite_ ? 0 : platform_.LastError();
     if (!readWrite_) {
         errno = 0;
         handle = platform_.Open(pnpInfo_.DevicePath, false);

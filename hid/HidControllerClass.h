@@ -63,8 +63,6 @@ public:
     bool IsAccessible() const { return pluggedIn_ && (checkedOut_ || inHandler_); }
     bool HasOpenFile() const { return handle_ != InvalidHidHandle; }
     bool HasReadWriteAccess() const { return readWrite_; }
-    // Why the last open got no read-write access (the system's error code; 0 when it did).
-    int ReadWriteRefusal() const { return readWriteRefusal_; }
     THidDeviceController* Controller() const { return controller_; }
 
     void QueryCaps(THidCaps& caps);
@@ -89,7 +87,6 @@ private:
     bool preparsedFetched_ = false;
     THidHandle handle_ = InvalidHidHandle;
     bool readWrite_ = false;
-    int readWriteRefusal_ = 0;
     bool pluggedIn_ = true;
     bool checkedOut_ = false;
     bool inHandler_ = false;

@@ -74,9 +74,6 @@ public:
     virtual bool GetCaps(const std::vector<uint8_t>& preparsed, THidCaps& caps) = 0;
     virtual bool GetFeature(THidHandle handle, uint8_t* buffer, int32_t length) = 0;
     virtual bool SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) = 0;
-    // Whether a handle opened for queries only still carries feature reports (a read-only
-    // hidraw descriptor does; a Windows handle opened with access 0 does not).
-    virtual bool QueryOnlyHandleTransfers() const { return true; }
     virtual bool SetNumInputBuffers(THidHandle, uint32_t) { return false; }
     virtual bool GetNumInputBuffers(THidHandle, uint32_t&) { return false; }
 

@@ -65,7 +65,7 @@ THidNodeOutcome ShowInterface(IHidPlatform& platform, const THidinfoSystem& syst
         << (IsDevice(outcome.interface, PedalsVendorID, PedalsProductID) ? PedalsMark : "")
         << "\n";
     platform.Close(handle);
-    if (readWriteError != 0 && !platform.QueryOnlyHandleTransfers())
+    if (readWriteError != 0 && system.queryOnlyIsUnusable)
         outcome.error = readWriteError;
     return outcome;
 }

@@ -36,6 +36,7 @@ THidinfoSystem WindowsSystem() {
     system.listingFailed = "SetupAPI cannot list the HID interfaces";
     system.noInterfaces = "no HID interfaces";
     system.monitorDown = "the device-change window cannot be created";
+    system.queryOnlyIsUnusable = true;
     return system;
 }
 

@@ -36,15 +36,9 @@ TPedalctlSession::~TPedalctlSession() {
 
 int TPedalctlSession::Connect() {
     loop_.RunPending();
-    const THidDevice* device = link_->connection->Device();
-    const bool transfers = device && (device->HasReadWriteAccess() || platform_->QueryOnlyHandleTransfers());
-    if (device && transfers && link_->channel.FeatureReportsSupported()) return ExitDone;
+    if (link_->connection->Device() && link_->channel.FeatureReportsSupported()) return ExitDone;
     std::string why;
-    if (device && !transfers) {
-        // Opened for queries only: another program holds the pedals.
-        const TDeviceDiagnosis held{TDeviceFinding::Unopenable, device->ReadWriteRefusal(), device->PnPInfo().DevicePath};
-        why = ExplainPedalsAbsence(held, PedalsUdevRuleInstalled()) + "\n\n" + HidinfoNote();
-    } else if (device) {
+    if (link_->connection->Device()) {
         why = MsgFeatureReportsNotSupported;
     } else {
         const TDeviceDiagnosis diagnosis =

@@ -68,8 +68,6 @@ public:
     bool GetCaps(const std::vector<uint8_t>& preparsed, THidCaps& caps) override;
     bool GetFeature(THidHandle handle, uint8_t* buffer, int32_t length) override;
     bool SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) override;
-    // It plays a Windows query-only handle.
-    bool QueryOnlyHandleTransfers() const override { return false; }
     bool SetNumInputBuffers(THidHandle handle, uint32_t count) override;
     bool GetNumInputBuffers(THidHandle handle, uint32_t& count) override;
     void SetChangeCallback(std::function<void()> callback) override;

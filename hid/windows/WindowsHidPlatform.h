@@ -35,7 +35,6 @@ public:
     bool SetNumInputBuffers(THidHandle handle, uint32_t count) override;
     bool GetNumInputBuffers(THidHandle handle, uint32_t& count) override;
     int LastError() const override { return lastError_; }
-    bool QueryOnlyHandleTransfers() const override { return false; }
 
     void SetChangeCallback(std::function<void()> callback) override;
     std::string NotificationError() const override { return notificationError_; }

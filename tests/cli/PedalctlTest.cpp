@@ -112,23 +112,6 @@ TEST_F(PedalctlTest, PedalsThatStayAwayEndWithStatus4AndSayWhatWasWritten) {
     EXPECT_NE(err.find("Педали не вернулись за 15 с после записи структуры «Руль» (rudder)."), std::string::npos) << err;
 }
 
-// Pedals that open only for queries (another program holds them, on Windows) carry no report:
-// the tool says why instead of failing at the first read.
-TEST_F(PedalctlTest, PedalsOpenedOnlyForQueriesAreToldApart) {
-    TCommonOptions held = demo;
-    held.prepareDemo = [](sim::TEmulatedPedals& pedals) { pedals.openRefusal = sim::TOpenRefusal::ReadWrite; };
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = Show(held, false);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, ExitNoPedals);
-    EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("qzr-pedalctl: Педали подключены, но "), std::string::npos) << err;
-    EXPECT_NE(err.find("(/sim/hidraw0"), std::string::npos) << err;
-    EXPECT_NE(err.find("Подробности покажет команда\nqzr-hidinfo"), std::string::npos) << err;
-}
-
 TEST_F(PedalctlTest, AnotherUnitComingBackStopsTheApply) {
     const fs::path tuned = TunedFile();
     TCommonOptions misbehaving = demo;
