@@ -25,11 +25,14 @@ std::string NoInterfaceText() {
 std::string UnopenableText(const TDeviceDiagnosis& diagnosis, bool) {
     const std::string& path = diagnosis.node;
     switch (diagnosis.error) {
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
         return "Педали подключены, но другая программа открыла их монопольно (" + path +
                "). Закройте её (например, другую программу настройки педалей) и переподключите "
                "педали.";
+    case ERROR_ACCESS_DENIED:
+        return "Педали подключены, но Windows не даёт их открыть: доступ запрещён (" + path +
+               "). Закройте программы, которые могут работать с педалями, и переподключите "
+               "педали; если это не поможет, запустите программу от имени администратора.";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_DEV_NOT_EXIST:

@@ -30,12 +30,10 @@ THidNodeOutcome ShowInterface(IHidPlatform& platform, const THidinfoSystem& syst
     const bool pedals = IsDevice(interface, PedalsVendorID, PedalsProductID);
     out << interface.instanceKey << "  " << interface.devicePath;
     const char* access = "read-write";
-    int readWriteError = 0;
     errno = 0;
     THidHandle handle = platform.Open(interface.devicePath, true);
     if (handle == InvalidHidHandle) {
         access = "query-only";
-        readWriteError = platform.LastError();
         errno = 0;
         handle = platform.Open(interface.devicePath, false);
     }
@@ -65,8 +63,6 @@ THidNodeOutcome ShowInterface(IHidPlatform& platform, const THidinfoSystem& syst
         << (IsDevice(outcome.interface, PedalsVendorID, PedalsProductID) ? PedalsMark : "")
         << "\n";
     platform.Close(handle);
-    if (readWriteError != 0 && system.queryOnlyIsUnusable)
-        outcome.error = readWriteError;
     return outcome;
 }
 

@@ -27,9 +27,6 @@ struct THidinfoSystem {
     const char* noInterfaces;
     const char* monitorDown;
     bool ruleInstalled = false;
-    // Whether an interface that grants only query access counts as refused (on Windows it
-    // does: another program holds it exclusively, and no feature report gets through).
-    bool queryOnlyIsUnusable = false;
 };
 
 // Every interface the platform lists, or only `named` when some are. Returns the exit status.

@@ -36,7 +36,6 @@ THidinfoSystem WindowsSystem() {
     system.listingFailed = "SetupAPI cannot list the HID interfaces";
     system.noInterfaces = "no HID interfaces";
     system.monitorDown = "the device-change window cannot be created";
-    system.queryOnlyIsUnusable = true;
     return system;
 }
 

@@ -42,11 +42,10 @@ const char* const Usage =
     "Exit status:\n"
     "  0   the rudder pedals are there and can be opened (--descriptor, --help: success)\n"
     "  1   no rudder pedals: no interface of theirs, or no HID interface at all\n"
-    "  2   the rudder pedals are there but cannot be opened (for reading and writing,\n"
-    "      on Windows) or identified\n"
+    "  2   the rudder pedals are there but cannot be opened or identified\n"
     "  3   nothing to tell: udev (on Windows: HID.dll, SetupApi.dll) is missing, the\n"
-    "      listing failed, or (--descriptor) the\n"
-    "      file cannot be read or is not a report descriptor\n"
+    "      listing failed, or (--descriptor) the file cannot be read or is not a report\n"
+    "      descriptor\n"
     "  64  usage error\n";
 
 int Fail(const std::string& message)

@@ -72,6 +72,13 @@ void TStandInBus::HoldExclusively(const sim::TEmulatedHid& device) {
         plug->holder = ::CreateFileA(plug->path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+void TStandInBus::RefuseOpening(const sim::TEmulatedHid& device) {
+    if (TPlug* plug = Find(device)) {
+        std::filesystem::remove(plug->path);
+        std::filesystem::create_directory(plug->path);
+    }
+}
+
 void TStandInBus::BroadcastDeviceChange() {
     ::PostMessageW(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
@@ -84,18 +91,12 @@ void TStandInBus::DispatchWindowMessages() {
     }
 }
 
-TStandInBus::TPlug* TStandInBus::Answering(HANDLE file, bool forTransfer) {
+TStandInBus::TPlug* TStandInBus::Answering(HANDLE file) {
     const std::string name = FileNameOfHandle(file);
     for (TPlug& plug : plugs_) {
         if (name.empty() || FileNameOf(plug.path) != name) continue;
         if (!plug.present || !plug.device->OnBus()) {
             Fail(ERROR_DEVICE_NOT_CONNECTED);
-            return nullptr;
-        }
-        // A device another program holds exclusively lets a query-only handle identify it,
-        // but no report gets through.
-        if (forTransfer && plug.holder != INVALID_HANDLE_VALUE) {
-            Fail(ERROR_ACCESS_DENIED);
             return nullptr;
         }
         return &plug;
@@ -113,7 +114,7 @@ bool TStandInBus::ListInterfaces(std::vector<TStandInInterface>& interfaces) {
 }
 
 bool TStandInBus::GetAttributes(HANDLE file, THidAttributes& attributes) {
-    TPlug* plug = Answering(file, false);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     if (plug->device->identifyFails) return Fail(ERROR_GEN_FAILURE);
     attributes.VendorID = plug->device->VendorID();
@@ -123,7 +124,7 @@ bool TStandInBus::GetAttributes(HANDLE file, THidAttributes& attributes) {
 }
 
 bool TStandInBus::GetCaps(HANDLE file, THidCaps& caps) {
-    TPlug* plug = Answering(file, false);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     const THidDescriptorResult parsed = ParseReportDescriptor(plug->device->ReportDescriptor());
     if (!parsed.ok) return Fail(ERROR_INVALID_DATA);
@@ -136,7 +137,7 @@ bool TStandInBus::GetCaps(HANDLE file, THidCaps& caps) {
 
 bool TStandInBus::GetFeature(HANDLE file, uint8_t* buffer, uint32_t length) {
     ++featureCalls;
-    TPlug* plug = Answering(file, true);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     const int32_t moved = plug->device->GetFeature(buffer, int32_t(length));
     return moved == int32_t(length) || Fail(moved < 0 ? ERROR_GEN_FAILURE : ERROR_CRC);
@@ -144,14 +145,14 @@ bool TStandInBus::GetFeature(HANDLE file, uint8_t* buffer, uint32_t length) {
 
 bool TStandInBus::SetFeature(HANDLE file, const uint8_t* buffer, uint32_t length) {
     ++featureCalls;
-    TPlug* plug = Answering(file, true);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     const int32_t moved = plug->device->SetFeature(buffer, int32_t(length));
     return moved == int32_t(length) || Fail(moved < 0 ? ERROR_GEN_FAILURE : ERROR_CRC);
 }
 
 bool TStandInBus::SetNumInputBuffers(HANDLE file, uint32_t count) {
-    TPlug* plug = Answering(file, false);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     if (count < 2 || count > 512) return Fail(ERROR_INVALID_PARAMETER);
     plug->inputBuffers = count;
@@ -159,7 +160,7 @@ bool TStandInBus::SetNumInputBuffers(HANDLE file, uint32_t count) {
 }
 
 bool TStandInBus::GetNumInputBuffers(HANDLE file, uint32_t& count) {
-    TPlug* plug = Answering(file, false);
+    TPlug* plug = Answering(file);
     if (!plug) return false;
     count = plug->inputBuffers;
     return true;

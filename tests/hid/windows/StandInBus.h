@@ -2,8 +2,10 @@
 // The devices behind the stand-in HID.dll and SetupApi.dll: each listed interface is a real
 // file in a folder of the test's own, so the platform opens it with CreateFileA as it opens a
 // HID interface, and the stand-ins find the device again from the file a handle belongs to.
-// Another program holding a device exclusively is a handle opened without sharing; a device
-// that vanishes fails every call on its handles with ERROR_DEVICE_NOT_CONNECTED.
+// Another program holding a device exclusively is a handle opened without sharing (a handle
+// opened for queries only still reaches the device, as on Windows); a device the system will
+// not open at all is a folder in place of the file; a device that vanishes fails every call on
+// its handles with ERROR_DEVICE_NOT_CONNECTED.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@ public:
     std::string Plug(std::shared_ptr<sim::TEmulatedHid> device);
     void Unplug(const sim::TEmulatedHid& device);
     void HoldExclusively(const sim::TEmulatedHid& device);
+    void RefuseOpening(const sim::TEmulatedHid& device);
     // The broadcast Windows sends after a device-node change.
     static void BroadcastDeviceChange();
     // Dispatches this thread's window messages (the platform's window gets its broadcasts).
@@ -55,7 +58,7 @@ private:
     TPlug* Find(const sim::TEmulatedHid& device);
     // The plug a handle was opened on, while its device answers; else none, with the last
     // error set as the HID class driver sets it.
-    TPlug* Answering(HANDLE file, bool forTransfer);
+    TPlug* Answering(HANDLE file);
 
     std::filesystem::path folder_;
     std::vector<TPlug> plugs_;

@@ -65,7 +65,6 @@ protected:
         TStandInBus::DispatchWindowMessages();
         poster.RunPending();
     }
-    std::string PathOfPedals() const { return controller->At(1).PnPInfo().DevicePath; }
 };
 
 TEST_F(WindowsPlatformTest, LibrariesAreBoundByNameAllOrNothing) {
@@ -157,25 +156,48 @@ TEST_F(WindowsPlatformTest, EachOperationSendsExactlyItsFrames) {
     }
 }
 
-// Another program holds the pedals exclusively: they are listed with a query-only handle, no
-// report gets through, and the listing tells it from pedals that are absent, in Windows' words.
-TEST_F(WindowsPlatformTest, PedalsHeldByAnotherProgramAreToldApart) {
+// Another program holds the pedals exclusively: read-write access is refused, and the handle
+// opened for queries only carries the feature reports, as Windows lets it.
+TEST_F(WindowsPlatformTest, PedalsHeldByAnotherProgramAreUsedThroughAQueryOnlyHandle) {
     Load();
     bus.Plug(keyboard);
-    bus.Plug(pedals);
+    const std::string path = bus.Plug(pedals);
     bus.HoldExclusively(*pedals);
+    EXPECT_EQ(platform->Open(path, true), InvalidHidHandle);
+    EXPECT_EQ(platform->LastError(), ERROR_SHARING_VIOLATION);
     THidDevice* device = StartWithPedals();
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->HasReadWriteAccess());
-    std::vector<uint8_t> frame = test::CommandFrame(cmdReboot, 0);
-    EXPECT_FALSE(device->SetFeatureReport(frame.data(), int32_t(frame.size())));
-    EXPECT_TRUE(pedals->Log().empty());
+    const test::TPedalOperation& readGlobal = test::PedalOperations().at(5);
+    ASSERT_EQ(std::string(readGlobal.name), "read Global");
+    const test::TOperationOutcome outcome = test::RunPedalOperation(readGlobal, *device, *pedals);
+    EXPECT_EQ(outcome.frames, readGlobal.frames);
+    EXPECT_EQ(outcome.reads, 1);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(hidinfo::ListInterfaces(*platform, {}, hidinfo::ThisSystem(), out, err), hidinfo::ExitPedalsUsable);
+    EXPECT_NE(out.str().find("  query-only  feature=17  <- rudder pedals"), std::string::npos) << out.str();
+}
+
+// Pedals the system will not open at all are told apart from absent ones, in Windows' words.
+TEST_F(WindowsPlatformTest, PedalsThatCannotBeOpenedAreToldApart) {
+    Load();
+    bus.Plug(keyboard);
+    bus.Plug(pedals);
+    bus.RefuseOpening(*pedals);
+    EXPECT_EQ(StartWithPedals(), nullptr);
+    EXPECT_EQ(controller->Count(), 1);
+    const TDeviceDiagnosis diagnosis =
+        DiagnoseDevice(controller->LastListing(), TEmulatedPedals::PedalsVendorID, TEmulatedPedals::PedalsProductID);
+    EXPECT_EQ(diagnosis.finding, TDeviceFinding::Unopenable);
+    EXPECT_EQ(diagnosis.error, ERROR_ACCESS_DENIED);
 
     std::ostringstream out, err;
     EXPECT_EQ(hidinfo::ListInterfaces(*platform, {}, hidinfo::ThisSystem(), out, err), hidinfo::ExitPedalsUnusable);
-    EXPECT_NE(out.str().find("  query-only  feature=17  <- rudder pedals"), std::string::npos) << out.str();
-    EXPECT_NE(err.str().find("(Windows error 32)"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("другая программа открыла их монопольно"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("16c0:0612  cannot be opened: "), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("(Windows error 5)"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Windows не даёт их открыть: доступ запрещён"), std::string::npos) << err.str();
+    EXPECT_TRUE(pedals->Log().empty());
 }
 
 TEST_F(WindowsPlatformTest, ListingWithoutPedalsSaysTheyAreAbsent) {

@@ -23,7 +23,10 @@ TEST_F(PedalConnectionTest, HintTellsWhyThePedalsAreNotConnectedInWindowsWords) 
     };
     const Case cases[] = {
         {"held exclusively", RefusingPedals(ERROR_SHARING_VIOLATION), held},
-        {"access denied", RefusingPedals(ERROR_ACCESS_DENIED), held},
+        {"access denied", RefusingPedals(ERROR_ACCESS_DENIED),
+         "Педали подключены, но Windows не даёт их открыть: доступ запрещён (/sim/hidraw1). "
+         "Закройте программы, которые могут работать с педалями, и переподключите педали; если "
+         "это не поможет, запустите программу от имени администратора." + details},
         {"gone", RefusingPedals(ERROR_DEVICE_NOT_CONNECTED), gone},
         {"path gone", RefusingPedals(ERROR_FILE_NOT_FOUND), gone},
         {"other error", RefusingPedals(ERROR_GEN_FAILURE),
