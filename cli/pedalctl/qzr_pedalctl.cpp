@@ -70,6 +70,8 @@ struct TCommandLine {
 
     TCommandLine() {
         app.set_help_flag();
+        // CLI11 reads "/name" as an option on Windows; here it is always a file's path.
+        app.allow_windows_style_options(false);
         app.require_subcommand(1);
         app.fallthrough();
         app.add_option("--demo", demo)->expected(0, 1)->default_str("");

@@ -170,6 +170,10 @@ TEST_F(PedalctlTest, CommandLineMistakesAreUsageErrors) {
         EXPECT_NE(run.err.find("Подробнее: qzr-pedalctl --help"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
+    // A path from the root is a file on every system, not an option in Windows' style.
+    const TRun rooted = Run("diff /qzr-no-such-folder/pedals.json");
+    EXPECT_EQ(rooted.status, ExitBadFile) << rooted.err;
+    EXPECT_NE(rooted.err.find("qzr-no-such-folder"), std::string::npos) << rooted.err;
     const TRun help = Run("apply --help");
     EXPECT_EQ(help.status, ExitDone);
     EXPECT_NE(help.out.find("  4   the pedals did not come back after a write, or read back different\n"),
