@@ -94,6 +94,7 @@ TEST(ConfigFileTest, BadFilesAreRefusedWithTheirReason) {
         {"blank", " \n\t\n", "Файл пуст"},
         {"not JSON", "Педали: руль 50%\n", "не в формате JSON: ошибка синтаксиса (строка 1, столбец 1)"},
         {"truncated", good.substr(0, good.size() / 2), "не в формате JSON: ошибка синтаксиса (строка "},
+        {"number overflow", "{\"format\": 555555555e5555555555555}", "не в формате JSON: в нём число, слишком большое"},
         {"array", "[1, 2]", "в нём не объект JSON"},
         {"wrong format", Edited([](TJson& r) { r["format"] = "qzr-joystick"; }), "поле «format» должно быть «qzr-rudder-pedals»"},
         {"no format", Edited([](TJson& r) { r.erase("format"); }), "поле «format»"},
