@@ -1,9 +1,6 @@
 #include "cli/PollLoop.h"
 
 #include <atomic>
-#include <cerrno>
-#include <poll.h>
-#include <vector>
 
 namespace qzr::cli {
 
@@ -20,11 +17,19 @@ void TPollLoop::PostDelayed(uint32_t milliseconds, std::function<void()> work) {
     timers_.emplace(TClock::now() + std::chrono::milliseconds(milliseconds), std::move(work));
 }
 
-void TPollLoop::Watch(int fd, std::function<void()> onReadable) {
-    if (fd >= 0) watched_[fd] = std::move(onReadable);
+void TPollLoop::Watch(TWaitable waitable, std::function<void()> onReadable) {
+    if (waitable != NoWaitable) watched_[waitable] = std::move(onReadable);
 }
 
-void TPollLoop::Unwatch(int fd) { watched_.erase(fd); }
+void TPollLoop::Unwatch(TWaitable waitable) { watched_.erase(waitable); }
+
+void TPollLoop::RunWatcher(TWaitable waitable) {
+    const auto watcher = watched_.find(waitable);   // an earlier callback may have unwatched it
+    if (watcher != watched_.end()) {
+        auto callback = watcher->second;
+        callback();
+    }
+}
 
 int TPollLoop::TimeoutMs(uint32_t maxWaitMs) const {
     if (!queue_.empty() || Interrupted()) return 0;
@@ -34,20 +39,6 @@ int TPollLoop::TimeoutMs(uint32_t maxWaitMs) const {
         timeout = std::min<int64_t>(timeout, std::max<int64_t>(0, untilTimer.count()));
     }
     return int(timeout);
-}
-
-void TPollLoop::PollOnce(int timeoutMs) {
-    std::vector<pollfd> fds;
-    for (const auto& [fd, callback] : watched_) fds.push_back({fd, POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return;   // timeout, or a signal came
-    for (const pollfd& p : fds) {
-        if (p.revents == 0) continue;
-        const auto watcher = watched_.find(p.fd);   // an earlier callback may have unwatched it
-        if (watcher != watched_.end()) {
-            auto callback = watcher->second;
-            callback();
-        }
-    }
 }
 
 void TPollLoop::MoveDueTimers() {
@@ -69,7 +60,7 @@ void TPollLoop::RunPending() {
 }
 
 void TPollLoop::WaitAndProcess(uint32_t maxWaitMs) {
-    PollOnce(TimeoutMs(maxWaitMs));
+    WaitOnce(TimeoutMs(maxWaitMs));
     RunPending();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The command-line programs' event loop: posted work, timers and descriptors watched with
-// poll(2), behind the same interfaces the window's event loop offers the core. Nothing spins:
-// a wait sleeps in poll until a descriptor is readable, a timer is due or the wait is over.
+// The command-line programs' event loop: posted work, timers and waitables (descriptors on
+// POSIX systems, event handles on Windows), behind the same interfaces the window's event loop
+// offers the core. Nothing spins: a wait sleeps in the system's wait (poll(2), or
+// MsgWaitForMultipleObjects, which also dispatches the thread's window messages) until
+// something is readable, a timer is due or the wait is over. Each system brings its own wait.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -9,6 +11,7 @@
 #include <map>
 
 #include "hid/EventPoster.h"
+#include "hid/HidPlatform.h"
 #include "link/UserServices.h"
 
 namespace qzr::cli {
@@ -19,9 +22,9 @@ public:
     void PostDelayed(uint32_t milliseconds, std::function<void()> work) override;
     void WaitAndProcess(uint32_t maxWaitMs) override;
 
-    // Runs `onReadable` whenever `fd` is readable or hung up, until Unwatch.
-    void Watch(int fd, std::function<void()> onReadable);
-    void Unwatch(int fd);
+    // Runs `onReadable` whenever `waitable` is readable (signalled) or hung up, until Unwatch.
+    void Watch(TWaitable waitable, std::function<void()> onReadable);
+    void Unwatch(TWaitable waitable);
 
     // Runs the loop until `done` holds; false when `timeoutMs` passed first.
     bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs);
@@ -36,12 +39,14 @@ public:
 private:
     using TClock = std::chrono::steady_clock;
     int TimeoutMs(uint32_t maxWaitMs) const;
-    void PollOnce(int timeoutMs);
+    // The system's wait; runs the callbacks of what became readable.
+    void WaitOnce(int timeoutMs);
+    void RunWatcher(TWaitable waitable);
     void MoveDueTimers();
 
     std::deque<std::function<void()>> queue_;
     std::multimap<TClock::time_point, std::function<void()>> timers_;
-    std::map<int, std::function<void()>> watched_;
+    std::map<TWaitable, std::function<void()>> watched_;
 };
 
 } // namespace qzr::cli

@@ -66,6 +66,9 @@ TJson Parse(const std::string& text) {
         return TJson::parse(text);
     } catch (const TJson::parse_error& e) {
         Refuse("Файл не в формате JSON: ошибка синтаксиса (" + PlaceOf(text, e.byte) + ").");
+    } catch (const TJson::out_of_range&) {
+        // A number too large for any C++ type stops the parser with no place to tell.
+        Refuse("Файл не в формате JSON: в нём число, слишком большое для чтения.");
     }
 }
 

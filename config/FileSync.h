@@ -1,6 +1,6 @@
 #pragma once
 // What writing a file safely needs of the operating system: an exclusive create and a flush
-// to the disk. The POSIX version is here; another system brings its own FileSync source.
+// to the disk. Each system brings its own FileSync source.
 #include <cstdio>
 #include <string>
 

@@ -61,12 +61,12 @@ THidDevice::THidDevice(THidDeviceController* controller, IHidPlatform& platform,
       unplugHandler_(std::move(unplugHandler)) {
     THidHandle handle = OpenPath();
     if (handle == InvalidHidHandle)
-        throw EControllerError("Device cannot be opened", errno);
+        throw EControllerError("Device cannot be opened", platform_.LastError());
     attributes_ = THidAttributes{};
     attributes_.Size = 12;
     errno = 0;
     bool identified = platform_.GetAttributes(handle, attributes_);
-    const int identifyError = errno != 0 ? errno : EIO;
+    const int identifyError = identified ? 0 : platform_.LastError();
     platform_.Close(handle);
     if (!identified)
         throw EControllerError("Device cannot be identified", identifyError);
@@ -77,10 +77,13 @@ THidDevice::~THidDevice() {
 }
 
 THidHandle THidDevice::OpenPath() {
+    errno = 0;
     THidHandle handle = platform_.Open(pnpInfo_.DevicePath, true);
     readWrite_ = handle != InvalidHidHandle;
-    if (!readWrite_)
+    if (!readWrite_) {
+        errno = 0;
         handle = platform_.Open(pnpInfo_.DevicePath, false);
+    }
     return handle;
 }
 

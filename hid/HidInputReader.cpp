@@ -28,7 +28,7 @@ void THidInputReader::Close()
     }
 }
 
-int THidInputReader::Fd() const
+TWaitable THidInputReader::Fd() const
 {
     return handle_ != InvalidHidHandle ? platform_.InputFd(handle_) : -1;
 }

@@ -24,7 +24,7 @@ public:
     void Close();
     bool IsOpen() const { return handle_ != InvalidHidHandle; }
     // Readable when reports are pending or the device has gone; -1 while closed.
-    int Fd() const;
+    TWaitable Fd() const;
 
     struct TDrainResult {
         int reports = 0;        // reports read, ignored ones included

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +9,10 @@ namespace qzr {
 
 using THidHandle = intptr_t;
 constexpr THidHandle InvalidHidHandle = -1;
+
+// What an event loop waits on: a descriptor on POSIX systems, an event handle on Windows.
+using TWaitable = intptr_t;
+constexpr TWaitable NoWaitable = -1;
 
 // Device-change event code of a device-node change (Windows' DBT_DEVNODES_CHANGED).
 constexpr uint32_t DevNodesChanged = 7;
@@ -60,7 +65,7 @@ public:
     // Snapshot of the present interfaces; false when it cannot be taken.
     virtual bool EnumerateInterfaces(std::vector<THidInterface>& interfaces) = 0;
 
-    // InvalidHidHandle with errno telling why when the interface cannot be opened.
+    // InvalidHidHandle when the interface cannot be opened; LastError tells why.
     virtual THidHandle Open(const std::string& path, bool readWrite) = 0;
     virtual void Close(THidHandle handle) = 0;
     virtual bool GetAttributes(THidHandle handle, THidAttributes& attributes) = 0;
@@ -72,22 +77,28 @@ public:
     virtual bool SetNumInputBuffers(THidHandle, uint32_t) { return false; }
     virtual bool GetNumInputBuffers(THidHandle, uint32_t&) { return false; }
 
+    // The system's error code of the last call that failed (errno here; Windows' own codes
+    // there), never 0 once a call has failed. Callers clear errno before the call.
+    virtual int LastError() const { return errno != 0 ? errno : EIO; }
+
     // Device-node change notifications. The callback runs from the event loop, once per change.
     virtual void SetChangeCallback(std::function<void()> callback) = 0;
-    // A descriptor that becomes readable when notifications are pending (-1: none); the event
-    // loop watches it and calls DispatchNotifications, so nothing polls.
-    virtual int NotificationFd() const { return -1; }
+    // Becomes readable (signalled) when notifications are pending (NoWaitable: none, or they
+    // arrive as window messages); the event loop watches it and calls DispatchNotifications.
+    virtual TWaitable NotificationFd() const { return NoWaitable; }
     virtual void DispatchNotifications() {}
     // Why plug and unplug go unnoticed (empty while notifications arrive).
     virtual std::string NotificationError() const { return {}; }
 
+    // Whether the platform reads input reports at all (OpenInput may still fail for a device).
+    virtual bool InputReportsSupported() const { return false; }
     // Input reports, on a handle of their own that the feature operations never see: opened
     // read-only and non-blocking, together with the device's report descriptor.
     // InvalidHidHandle when the platform or the device gives no input reports.
     virtual THidHandle OpenInput(const std::string&, std::vector<uint8_t>&) { return InvalidHidHandle; }
     virtual void CloseInput(THidHandle) {}
-    // A descriptor that becomes readable when reports are pending or the device has gone.
-    virtual int InputFd(THidHandle) const { return -1; }
+    // Becomes readable (signalled) when reports are pending or the device has gone.
+    virtual TWaitable InputFd(THidHandle) const { return NoWaitable; }
     // One report (report id byte first when the device numbers its reports): its length; 0 when
     // none is pending; -1 when the device has gone or fails.
     virtual int32_t ReadInput(THidHandle, uint8_t*, int32_t) { return -1; }

@@ -7,11 +7,13 @@
 
 namespace qzr {
 
-// The udev rule that lets the user at the seat open the pedals' node, and its file name.
+// The udev rule that lets the user at the seat open the pedals' node, and its file name
+// (Linux only).
 extern const char* const PedalsUdevRule;
 extern const char* const PedalsUdevRuleFile;
 
-// Whether the rule file is in one of the folders udev reads rules from.
+// Whether the rule file is in one of the folders udev reads rules from (false where there is
+// no udev).
 bool PedalsUdevRuleInstalled();
 
 // Why the pedals cannot be used and what to do, in Russian; empty when they can.
@@ -21,7 +23,7 @@ std::string HidinfoNote();
 // Plug and unplug go unnoticed: what that means for the user.
 std::string NotificationDownNote();
 
-// The symbolic name of an errno ("EACCES"), or its number when it has none.
+// The symbolic name of an errno ("EACCES"), or its number when it has none (Linux only).
 std::string ErrnoName(int error);
 
 } // namespace qzr

@@ -2,11 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "hid/HidDiagnosis.h"
-#include "hid/HidReportDescriptor.h"
-#include "hid/linux/HidrawDevice.h"
 #include "link/ConnectionHints.h"
 #include "link/PedalIds.h"
 
@@ -26,43 +23,32 @@ std::string IdsOf(const THidInterface& interface) {
     return "  " + Hex4(interface.vendorID) + ":" + Hex4(interface.productID);
 }
 
-std::string FeatureLengthOf(THidrawPlatform& platform, THidHandle handle) {
-    std::vector<uint8_t> descriptor;
-    errno = 0;
-    if (!platform.GetPreparsedData(handle, descriptor))
-        return std::string("? (report descriptor unreadable") + (errno != 0 ? ": " : "") +
-               (errno != 0 ? std::strerror(errno) : "") + ")";
-    const THidDescriptorResult parsed =
-        ParseReportDescriptor(descriptor, hidraw::EndOfReadDescriptor(descriptor));
-    if (!parsed.ok)
-        return "? (malformed report descriptor: " + parsed.error + ")";
-    return std::to_string(parsed.lengths.feature);
-}
-
 // Opens the node the way the control panel does, prints its line and notes the outcome.
-THidNodeOutcome ShowInterface(THidrawPlatform& platform, const THidInterface& interface,
-                              std::ostream& out) {
+THidNodeOutcome ShowInterface(IHidPlatform& platform, const THidinfoSystem& system,
+                              const THidInterface& interface, std::ostream& out) {
     THidNodeOutcome outcome{interface, 0};
     const bool pedals = IsDevice(interface, PedalsVendorID, PedalsProductID);
     out << interface.instanceKey << "  " << interface.devicePath;
     const char* access = "read-write";
+    errno = 0;
     THidHandle handle = platform.Open(interface.devicePath, true);
     if (handle == InvalidHidHandle) {
         access = "query-only";
+        errno = 0;
         handle = platform.Open(interface.devicePath, false);
     }
     if (handle == InvalidHidHandle) {
-        outcome.error = errno;
+        outcome.error = platform.LastError();
         out << (interface.idsKnown ? IdsOf(interface) : "") << "  cannot be opened: "
-            << std::strerror(outcome.error) << (pedals ? PedalsMark : "") << "\n";
+            << system.errorText(outcome.error) << (pedals ? PedalsMark : "") << "\n";
         return outcome;
     }
     THidAttributes attributes;
     errno = 0;
     if (!platform.GetAttributes(handle, attributes)) {
-        outcome.error = errno != 0 ? errno : EIO;
+        outcome.error = platform.LastError();
         out << (interface.idsKnown ? IdsOf(interface) : "") << "  " << access
-            << "  cannot be identified: " << std::strerror(outcome.error)
+            << "  cannot be identified: " << system.errorText(outcome.error)
             << (pedals ? PedalsMark : "") << "\n";
         platform.Close(handle);
         return outcome;
@@ -73,7 +59,7 @@ THidNodeOutcome ShowInterface(THidrawPlatform& platform, const THidInterface& in
     char version[8];
     std::snprintf(version, sizeof version, "%04x", unsigned(attributes.VersionNumber));
     out << IdsOf(outcome.interface) << "  version=0x" << version << "  " << access
-        << "  feature=" << FeatureLengthOf(platform, handle)
+        << "  feature=" << system.featureLength(platform, handle)
         << (IsDevice(outcome.interface, PedalsVendorID, PedalsProductID) ? PedalsMark : "")
         << "\n";
     platform.Close(handle);
@@ -91,52 +77,49 @@ int StatusOf(TDeviceFinding finding) {
     return ExitFailure;
 }
 
-void TellWhy(const TDeviceDiagnosis& diagnosis, bool udevRuleInstalled, std::ostream& err) {
+void TellWhy(const TDeviceDiagnosis& diagnosis, const THidinfoSystem& system, std::ostream& err) {
     if (diagnosis.finding == TDeviceFinding::Usable)
         return;
     if (diagnosis.finding == TDeviceFinding::Unopenable)
         err << "qzr-hidinfo: the rudder pedals (" << diagnosis.node
-            << ") cannot be used: " << std::strerror(diagnosis.error) << "\n";
+            << ") cannot be used: " << system.errorText(diagnosis.error) << "\n";
     else
         err << "qzr-hidinfo: no rudder pedals (16c0:0612) among the HID interfaces\n";
-    err << ExplainPedalsAbsence(diagnosis, udevRuleInstalled) << "\n";
+    err << ExplainPedalsAbsence(diagnosis, system.ruleInstalled) << "\n";
 }
 
-void NoteMonitor(const THidrawPlatform& platform, std::ostream& err) {
+void NoteMonitor(const IHidPlatform& platform, const THidinfoSystem& system, std::ostream& err) {
     const std::string why = platform.NotificationError();
     if (why.empty())
         return;
-    err << "qzr-hidinfo: the udev monitor cannot be started (" << why
+    err << "qzr-hidinfo: " << system.monitorDown << " (" << why
         << "): the control panel will not notice the pedals being plugged in or out\n"
         << NotificationDownNote() << "\n";
 }
 
 } // namespace
 
-int ListInterfaces(THidrawPlatform& platform, const std::vector<std::string>& nodes,
-                   bool udevRuleInstalled, std::ostream& out, std::ostream& err) {
-    NoteMonitor(platform, err);
-    std::vector<THidInterface> interfaces;
-    for (const std::string& node : nodes)
-        interfaces.push_back(platform.InterfaceOfNode(node));
-    if (nodes.empty()) {
+int ListInterfaces(IHidPlatform& platform, std::vector<THidInterface> interfaces,
+                   const THidinfoSystem& system, std::ostream& out, std::ostream& err) {
+    NoteMonitor(platform, system, err);
+    if (interfaces.empty()) {
         if (!platform.ServicesPresent()) {
-            err << "qzr-hidinfo: udev is not available; name the hidraw nodes to probe\n";
+            err << "qzr-hidinfo: " << system.servicesMissing << "\n";
             return ExitFailure;
         }
         if (!platform.EnumerateInterfaces(interfaces)) {
-            err << "qzr-hidinfo: cannot list the hidraw devices through udev\n";
+            err << "qzr-hidinfo: " << system.listingFailed << "\n";
             return ExitFailure;
         }
         if (interfaces.empty())
-            out << "no HID interfaces (no hidraw nodes: is the hidraw driver loaded?)\n";
+            out << system.noInterfaces << "\n";
     }
     THidListing listing;
     listing.taken = true;
     for (const THidInterface& interface : interfaces)
-        listing.nodes.push_back(ShowInterface(platform, interface, out));
+        listing.nodes.push_back(ShowInterface(platform, system, interface, out));
     const TDeviceDiagnosis diagnosis = DiagnoseDevice(listing, PedalsVendorID, PedalsProductID);
-    TellWhy(diagnosis, udevRuleInstalled, err);
+    TellWhy(diagnosis, system, err);
     return StatusOf(diagnosis.finding);
 }
 

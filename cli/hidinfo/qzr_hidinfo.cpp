@@ -1,7 +1,8 @@
 // qzr-hidinfo: what the rudder control panel sees of the HID devices on this machine.
 //
-//   qzr-hidinfo                     every hidraw node that udev lists
-//   qzr-hidinfo NODE...             the given nodes only (e.g. /dev/hidraw3)
+//   qzr-hidinfo                     every HID interface the system lists
+//   qzr-hidinfo NODE...             the given ones only (e.g. /dev/hidraw3, or a Windows
+//                                   device path)
 //   qzr-hidinfo --descriptor FILE   the report lengths and input values of a descriptor
 //                                   (binary, or hex text)
 // The exit status tells whether the rudder pedals can be used (see Usage).
@@ -10,17 +11,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
+#include "cli/Console.h"
 #include "cli/StandardOptions.h"
-#include "hid/HidReportDescriptor.h"
-#include "hid/linux/HidrawPlatform.h"
 #include "cli/hidinfo/HidinfoListing.h"
-#include "link/ConnectionHints.h"
+#include "hid/HidReportDescriptor.h"
 
 namespace {
 
@@ -31,18 +32,20 @@ const char* const Usage =
     "usage: qzr-hidinfo [NODE...]\n"
     "       qzr-hidinfo --descriptor FILE\n"
     "       qzr-hidinfo --help | --version\n"
-    "Lists the HID interfaces (hidraw nodes) with their ids, access and feature report\n"
-    "length, marking the rudder pedals (16c0:0612), and says on standard error why the\n"
-    "pedals cannot be used and what to do. With --descriptor, prints the report lengths\n"
+    "Lists the HID interfaces (hidraw nodes on Linux, device paths on Windows) with their\n"
+    "ids, access and feature report length, marking the rudder pedals (16c0:0612), and\n"
+    "says on standard error why the pedals cannot be used and what to do. NODE names an\n"
+    "interface to probe instead. With --descriptor, prints the report lengths\n"
     "of a report descriptor given as a binary file or as hex text, then one line per\n"
     "value of its input reports (usage page, usage, report id, bit offset and size,\n"
     "logical range).\n"
     "Exit status:\n"
     "  0   the rudder pedals are there and can be opened (--descriptor, --help: success)\n"
-    "  1   no rudder pedals: no hidraw node of theirs, or no hidraw node at all\n"
-    "  2   the rudder pedals are there but their node cannot be opened or identified\n"
-    "  3   nothing to tell: udev is missing, the listing failed, or (--descriptor) the\n"
-    "      file cannot be read or is not a report descriptor\n"
+    "  1   no rudder pedals: no interface of theirs, or no HID interface at all\n"
+    "  2   the rudder pedals are there but cannot be opened or identified\n"
+    "  3   nothing to tell: udev (on Windows: HID.dll, SetupApi.dll) is missing, the\n"
+    "      listing failed, or (--descriptor) the file cannot be read or is not a report\n"
+    "      descriptor\n"
     "  64  usage error\n";
 
 int Fail(const std::string& message)
@@ -62,26 +65,29 @@ constexpr size_t MaxDescriptorFileSize = 1 << 20;
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     bytes.clear();
-    uint8_t chunk[4096];
-    ssize_t got;
-    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || bytes.size() + size_t(got) > MaxDescriptorFileSize) {
-            const char* why = got < 0 ? std::strerror(errno) : "too large for a report descriptor";
-            error = "cannot read " + path + ": " + why;
-            ::close(fd);
+    char chunk[4096];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        if (bytes.size() + size_t(file.gcount()) > MaxDescriptorFileSize) {
+            error = "cannot read " + path + ": too large for a report descriptor";
             return false;
         }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
     }
-    ::close(fd);
+    if (file.bad()) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
@@ -159,6 +165,7 @@ int ShowDescriptorLengths(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    qzr::cli::UseUtf8Console();
     const qzr::cli::TProgramInfo info{"qzr-hidinfo", Usage};
     if (const std::optional<int> status = qzr::cli::AnswerStandardOptions(argc, argv, info))
         return *status;
@@ -172,7 +179,5 @@ int main(int argc, char** argv)
         if (!arg.empty() && arg[0] == '-')
             return UsageError("unknown option " + arg);
     }
-    qzr::THidrawPlatform platform;
-    return qzr::hidinfo::ListInterfaces(platform, args, qzr::PedalsUdevRuleInstalled(), std::cout,
-                                        std::cerr);
+    return qzr::hidinfo::ListSystemInterfaces(args, std::cout, std::cerr);
 }

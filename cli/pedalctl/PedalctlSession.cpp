@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/pedalctl/ExitStatus.h"
-#include "hid/linux/HidrawPlatform.h"
+#include "hid/SystemHidPlatform.h"
 #include "link/ConnectionHints.h"
 #include "link/PedalIds.h"
 
@@ -21,7 +21,7 @@ TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile) {
         demo_ = std::make_unique<TDemoController>(*simulated, *demoFile);
         platform_ = std::move(simulated);
     } else {
-        platform_ = std::make_unique<THidrawPlatform>();
+        platform_ = MakeSystemHidPlatform();
     }
     loop_.Watch(platform_->NotificationFd(), [this] { platform_->DispatchNotifications(); });
     link_ = std::make_unique<TPedalLink>(*platform_, loop_, messages_, ticks_, loop_);

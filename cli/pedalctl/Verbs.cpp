@@ -213,6 +213,10 @@ int Watch(const TCommonOptions& common, int count) {
     TConnected c = Connect(common);
     if (c.status != ExitDone) return c.status;
     TPedalctlSession& session = *c.session;
+    if (!session.Platform().InputReportsSupported()) {
+        Complain("команда watch пока работает только в Linux и на виртуальных педалях (--demo)");
+        return ExitNoPedals;
+    }
     THidInputReader reader(session.Platform());
     if (!reader.Open(session.Link().connection->Device()->PnPInfo().DevicePath)) {
         Complain("педали не дают читать положение осей");

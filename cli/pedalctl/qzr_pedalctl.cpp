@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Console.h"
 #include "cli/StandardOptions.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
@@ -69,6 +70,8 @@ struct TCommandLine {
 
     TCommandLine() {
         app.set_help_flag();
+        // CLI11 reads "/name" as an option on Windows; here it is always a file's path.
+        app.allow_windows_style_options(false);
         app.require_subcommand(1);
         app.fallthrough();
         app.add_option("--demo", demo)->expected(0, 1)->default_str("");
@@ -133,6 +136,7 @@ int Run(TCommandLine& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qzr::cli::UseUtf8Console();
     if (const std::optional<int> status = qzr::cli::AnswerStandardOptions(argc, argv, Info))
         return *status;
     TCommandLine line;

@@ -232,7 +232,7 @@ void THidrawPlatform::CloseInput(THidHandle input)
     hidraw::CloseNode(FdOf(input));
 }
 
-int THidrawPlatform::InputFd(THidHandle input) const
+TWaitable THidrawPlatform::InputFd(THidHandle input) const
 {
     return FdOf(input);
 }
@@ -247,7 +247,7 @@ void THidrawPlatform::SetChangeCallback(std::function<void()> callback)
     changeCallback_ = std::move(callback);
 }
 
-int THidrawPlatform::NotificationFd() const
+TWaitable THidrawPlatform::NotificationFd() const
 {
     return monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1;
 }

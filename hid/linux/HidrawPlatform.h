@@ -34,13 +34,14 @@ public:
     bool GetFeature(THidHandle handle, uint8_t* buffer, int32_t length) override;
     bool SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) override;
 
+    bool InputReportsSupported() const override { return true; }
     THidHandle OpenInput(const std::string& path, std::vector<uint8_t>& descriptor) override;
     void CloseInput(THidHandle input) override;
-    int InputFd(THidHandle input) const override;
+    TWaitable InputFd(THidHandle input) const override;
     int32_t ReadInput(THidHandle input, uint8_t* buffer, int32_t size) override;
 
     void SetChangeCallback(std::function<void()> callback) override;
-    int NotificationFd() const override;
+    TWaitable NotificationFd() const override;
     void DispatchNotifications() override;
 
     // Why the device-change monitor could not be started (empty when it runs).

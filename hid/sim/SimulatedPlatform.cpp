@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "hid/HidReportDescriptor.h"
 
@@ -117,23 +115,20 @@ void TSimulatedPlatform::WireInput(const std::shared_ptr<TEmulatedHid>& device) 
     };
 }
 
-// Like the kernel's queue of a hidraw file: a report that finds the queue full is lost.
 void TSimulatedPlatform::DeliverInput(const TEmulatedHid& device, const std::vector<uint8_t>& report) {
     const TPlug* plug = FindPlug(device);
     if (!plug)
         return;
     for (const auto& [handle, input] : inputs_) {
-        if (input.plugId == plug->id && input.senderFd >= 0)
-            (void)::send(input.senderFd, report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (input.plugId == plug->id)
+            input.pipe->Send(report.data(), report.size());
     }
 }
 
 void TSimulatedPlatform::HangUpInputs(uint64_t plugId) {
     for (auto& [handle, input] : inputs_) {
-        if (input.plugId == plugId && input.senderFd >= 0) {
-            ::close(input.senderFd);
-            input.senderFd = -1;
-        }
+        if (input.plugId == plugId)
+            input.pipe->HangUp();
     }
 }
 
@@ -141,49 +136,37 @@ THidHandle TSimulatedPlatform::OpenInput(const std::string& path, std::vector<ui
     auto plug = std::find_if(plugs_.begin(), plugs_.end(), [&](const TPlug& p) { return p.path == path; });
     if (plug == plugs_.end() || !plug->device->OnBus() || plug->device->openRefusal == TOpenRefusal::All)
         return InvalidHidHandle;
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
+    std::unique_ptr<TPacketPipe> pipe = TPacketPipe::Open();
+    if (!pipe)
         return InvalidHidHandle;
-    inputs_[ends[0]] = {plug->id, ends[1]};
+    const THidHandle handle = nextHandle_++;
+    inputs_[handle] = {plug->id, std::move(pipe)};
     descriptor = plug->device->ReportDescriptor();
-    return ends[0];
+    return handle;
 }
 
-void TSimulatedPlatform::CloseInput(THidHandle input) {
-    auto it = inputs_.find(input);
-    if (it == inputs_.end())
-        return;
-    if (it->second.senderFd >= 0)
-        ::close(it->second.senderFd);
-    ::close(static_cast<int>(it->first));
-    inputs_.erase(it);
+void TSimulatedPlatform::CloseInput(THidHandle input) { inputs_.erase(input); }
+
+TWaitable TSimulatedPlatform::InputFd(THidHandle input) const {
+    const auto it = inputs_.find(input);
+    return it != inputs_.end() ? it->second.pipe->ReaderWaitable() : NoWaitable;
 }
 
-int TSimulatedPlatform::InputFd(THidHandle input) const {
-    return inputs_.count(input) ? static_cast<int>(input) : -1;
-}
-
-// A hung-up sender reads as the end of the stream; the device sends no empty reports.
 int32_t TSimulatedPlatform::ReadInput(THidHandle input, uint8_t* buffer, int32_t size) {
     ++inputReads_;
-    if (!inputs_.count(input) || buffer == nullptr || size <= 0)
+    const auto it = inputs_.find(input);
+    if (it == inputs_.end() || buffer == nullptr || size <= 0)
         return -1;
-    ssize_t got;
-    do {
-        got = ::recv(static_cast<int>(input), buffer, size_t(size), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    return got == 0 ? -1 : static_cast<int32_t>(got);
+    return it->second.pipe->Receive(buffer, size);
 }
 
-int TSimulatedPlatform::InputSenderFd(const TEmulatedHid& device) const {
+TWaitable TSimulatedPlatform::InputSenderFd(const TEmulatedHid& device) const {
     const TPlug* plug = FindPlug(device);
     for (const auto& [handle, input] : inputs_) {
-        if (plug && input.plugId == plug->id && input.senderFd >= 0)
-            return input.senderFd;
+        if (plug && input.plugId == plug->id && input.pipe->SenderDescriptor() != NoWaitable)
+            return input.pipe->SenderDescriptor();
     }
-    return -1;
+    return NoWaitable;
 }
 
 void TSimulatedPlatform::PostNotification() {

@@ -12,6 +12,7 @@
 #include "hid/EventPoster.h"
 #include "hid/HidPlatform.h"
 #include "hid/sim/EmulatedPedals.h"
+#include "hid/sim/PacketPipe.h"
 
 namespace qzr::sim {
 
@@ -49,7 +50,7 @@ public:
     int InputReadCount() const { return inputReads_; }
     // The sending end of the device's first open input, for a sender on another thread (as a
     // USB host controller is): each write of up to 4096 bytes is one report. -1 when none.
-    int InputSenderFd(const TEmulatedHid& device) const;
+    TWaitable InputSenderFd(const TEmulatedHid& device) const;
 
     bool servicesPresent;
     bool enumerationFails = false;
@@ -71,9 +72,10 @@ public:
     bool GetNumInputBuffers(THidHandle handle, uint32_t& count) override;
     void SetChangeCallback(std::function<void()> callback) override;
     std::string NotificationError() const override { return notificationError; }
+    bool InputReportsSupported() const override { return true; }
     THidHandle OpenInput(const std::string& path, std::vector<uint8_t>& descriptor) override;
     void CloseInput(THidHandle input) override;
-    int InputFd(THidHandle input) const override;
+    TWaitable InputFd(THidHandle input) const override;
     int32_t ReadInput(THidHandle input, uint8_t* buffer, int32_t size) override;
 
 private:
@@ -83,11 +85,11 @@ private:
         std::string path;
         std::shared_ptr<TEmulatedHid> device;
     };
-    // An input reader's end of a packet socket pair; the device sends through the other end,
-    // which is closed when the device leaves the bus, so the reader sees it gone.
+    // An input reader's queue; the device sends into it, and hangs it up when it leaves the
+    // bus, so the reader sees it gone.
     struct TInput {
         uint64_t plugId;
-        int senderFd;
+        std::unique_ptr<TPacketPipe> pipe;
     };
     struct TOpenFile {
         uint64_t plugId;

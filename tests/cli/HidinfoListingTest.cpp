@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "hid/sim/EmulatedPedals.h"
+#include "cli/hidinfo/HidinfoLinux.h"
 #include "cli/hidinfo/HidinfoListing.h"
 #include "link/ConnectionHints.h"
 #include "tests/hid/linux/HidrawFuseFixture.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
 #include "config/ConfigFile.h"
+#include "tests/support/CommandLine.h"
 
 namespace qzr::pedalctl {
 namespace {
@@ -35,9 +35,7 @@ protected:
     TCommonOptions demo;
 
     void SetUp() override {
-        char pattern[] = "/tmp/qzr-pedalctl-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = test::MakeTestFolder("qzr-pedalctl-");
         controller = folder / "controller.json";
         demo.demoFile = controller.string();
     }
@@ -47,13 +45,10 @@ protected:
     TRun Run(const std::string& arguments) const {
         const fs::path err = folder / "stderr.txt";
         const std::string command = std::string(QZR_PEDALCTL) + " " + arguments + " 2>" + err.string();
+        const test::TCommandRun finished = test::RunCommandLine(command);
         TRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char chunk[4096];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
-        const int wait = ::pclose(pipe);
-        run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        run.status = finished.status;
+        run.out = finished.out;
         run.err = ReadText(err);
         return run;
     }
@@ -91,7 +86,7 @@ TEST_F(PedalctlTest, SaveResetApplyRestoresTheConfiguration) {
     const TRun after = Run(Demo() + " diff " + tuned.string());
     EXPECT_EQ(after.status, ExitDone);
     EXPECT_EQ(after.out, "Изменений нет.\n");
-    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder], LoadConfigFile(tuned).structures[siRudder]);
+    EXPECT_EQ(LoadConfigFile(controller.string()).structures[siRudder], LoadConfigFile(tuned.string()).structures[siRudder]);
 }
 
 TEST_F(PedalctlTest, TwoFilesCompareWithoutPedals) {
@@ -108,7 +103,7 @@ TEST_F(PedalctlTest, PedalsThatStayAwayEndWithStatus4AndSayWhatWasWritten) {
     misbehaving.prepareDemo = [](sim::TEmulatedPedals& pedals) { pedals.stayAwayAfterReboot = true; };
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = Apply(misbehaving, tuned, {}, false);
+    const int status = Apply(misbehaving, tuned.string(), {}, false);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, ExitNotApplied);
@@ -123,7 +118,7 @@ TEST_F(PedalctlTest, AnotherUnitComingBackStopsTheApply) {
     misbehaving.prepareDemo = [](sim::TEmulatedPedals& pedals) { pedals.serialNumberAfterReboot = 0x0777; };
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = Apply(misbehaving, tuned, {}, false);
+    const int status = Apply(misbehaving, tuned.string(), {}, false);
     ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, ExitNotApplied);
@@ -175,6 +170,10 @@ TEST_F(PedalctlTest, CommandLineMistakesAreUsageErrors) {
         EXPECT_NE(run.err.find("Подробнее: qzr-pedalctl --help"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
+    // A path from the root is a file on every system, not an option in Windows' style.
+    const TRun rooted = Run("diff /qzr-no-such-folder/pedals.json");
+    EXPECT_EQ(rooted.status, ExitBadFile) << rooted.err;
+    EXPECT_NE(rooted.err.find("qzr-no-such-folder"), std::string::npos) << rooted.err;
     const TRun help = Run("apply --help");
     EXPECT_EQ(help.status, ExitDone);
     EXPECT_NE(help.out.find("  4   the pedals did not come back after a write, or read back different\n"),
@@ -186,7 +185,7 @@ TEST_F(PedalctlTest, ShowAsJsonIsAConfigurationFile) {
     const TRun run = Run(Demo() + " show --json");
     ASSERT_EQ(run.status, ExitDone);
     const TPedalConfig shown = ConfigFromText(run.out);
-    EXPECT_EQ(shown.structures, LoadConfigFile(controller).structures);
+    EXPECT_EQ(shown.structures, LoadConfigFile(controller.string()).structures);
     EXPECT_EQ(shown.featureReportLength, 17);
     const TRun text = Run(Demo() + " show");
     EXPECT_NE(text.out.find("Руль (rudder), id 16\n  N = 0\n  Len = 16\n"), std::string::npos) << text.out;
@@ -207,9 +206,9 @@ TEST_F(PedalctlTest, CommandsSendTheButtonsFrames) {
     EXPECT_EQ(Run(Demo() + " calibrate start").status, ExitDone);
     EXPECT_EQ(Run(Demo() + " calibrate cancel").status, ExitDone);
     ASSERT_EQ(Run(Demo() + " set rudder.DeadZoneLow=99").status, ExitDone);
-    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder][8], 99);
+    EXPECT_EQ(LoadConfigFile(controller.string()).structures[siRudder][8], 99);
     EXPECT_EQ(Run(Demo() + " factory-reset --yes").status, ExitDone);
-    EXPECT_EQ(LoadConfigFile(controller).structures[siRudder][8], 15) << "factory dead zone";
+    EXPECT_EQ(LoadConfigFile(controller.string()).structures[siRudder][8], 15) << "factory dead zone";
 }
 
 } // namespace

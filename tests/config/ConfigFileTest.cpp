@@ -9,6 +9,7 @@
 
 #include "config/ConfigFile.h"
 #include "tests/config/FactoryStructures.h"
+#include "tests/support/CommandLine.h"
 
 namespace qzr {
 namespace {
@@ -93,6 +94,7 @@ TEST(ConfigFileTest, BadFilesAreRefusedWithTheirReason) {
         {"blank", " \n\t\n", "Файл пуст"},
         {"not JSON", "Педали: руль 50%\n", "не в формате JSON: ошибка синтаксиса (строка 1, столбец 1)"},
         {"truncated", good.substr(0, good.size() / 2), "не в формате JSON: ошибка синтаксиса (строка "},
+        {"number overflow", "{\"format\": 555555555e5555555555555}", "не в формате JSON: в нём число, слишком большое"},
         {"array", "[1, 2]", "в нём не объект JSON"},
         {"wrong format", Edited([](TJson& r) { r["format"] = "qzr-joystick"; }), "поле «format» должно быть «qzr-rudder-pedals»"},
         {"no format", Edited([](TJson& r) { r.erase("format"); }), "поле «format»"},
@@ -120,9 +122,7 @@ class ConfigFileOnDiskTest : public ::testing::Test {
 protected:
     fs::path folder;
     void SetUp() override {
-        char pattern[] = "/tmp/qzr-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = test::MakeTestFolder("qzr-config-");
     }
     void TearDown() override {
         fs::permissions(folder, fs::perms::owner_all);
@@ -130,13 +130,13 @@ protected:
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
         return names;
     }
 };
 
 TEST_F(ConfigFileOnDiskTest, SaveReplacesTheFileWhole) {
-    const std::string path = folder / "pedals.json";
+    const std::string path = (folder / "pedals.json").string();
     std::ofstream(path) << "old";
     SaveConfigFile(path, FactoryConfig());
     EXPECT_EQ(LoadConfigFile(path).structures, FactoryConfig().structures);
@@ -149,7 +149,7 @@ TEST_F(ConfigFileOnDiskTest, FailedSaveLeavesNoPartialFile) {
     fs::create_directory(target);
     std::ofstream(target / "keep") << "old";
     try {
-        SaveConfigFile(target, FactoryConfig());
+        SaveConfigFile(target.string(), FactoryConfig());
         ADD_FAILURE() << "saved over a folder";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Не удалось записать файл " + target.string() + ": "),
@@ -161,7 +161,7 @@ TEST_F(ConfigFileOnDiskTest, FailedSaveLeavesNoPartialFile) {
 
 TEST_F(ConfigFileOnDiskTest, SaveIntoAMissingFolderSaysWhy) {
     try {
-        SaveConfigFile(folder / "missing" / "pedals.json", FactoryConfig());
+        SaveConfigFile((folder / "missing" / "pedals.json").string(), FactoryConfig());
         ADD_FAILURE() << "saved into a missing folder";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
@@ -170,9 +170,9 @@ TEST_F(ConfigFileOnDiskTest, SaveIntoAMissingFolderSaysWhy) {
 }
 
 TEST_F(ConfigFileOnDiskTest, UnreadableFilesSayWhy) {
-    EXPECT_THROW(LoadConfigFile(folder / "none.json"), EConfigFileError);
+    EXPECT_THROW(LoadConfigFile((folder / "none.json").string()), EConfigFileError);
     try {
-        LoadConfigFile(folder);
+        LoadConfigFile(folder.string());
         ADD_FAILURE() << "a folder loaded";
     } catch (const EConfigFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();

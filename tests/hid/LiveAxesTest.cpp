@@ -2,12 +2,8 @@
 // them from a platform's input handle.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "hid/HidInputReader.h"
 #include "hid/LiveAxes.h"
-#include "hid/linux/HidrawDevice.h"
 #include "hid/sim/SimulatedPlatform.h"
 #include "tests/support/FakeServices.h"
 
@@ -183,23 +179,6 @@ TEST_F(TReaderOnVirtualPedals, NoDeviceNoReader) {
     EXPECT_FALSE(reader.Open("/sim/none"));
     EXPECT_EQ(reader.Fd(), -1);
     EXPECT_EQ(reader.Drain().reports, 0);
-}
-
-TEST(HidrawInputTest, ReadsOneReportAtATimeAndTellsEmptyFromGone) {
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
-    uint8_t buffer[16];
-    EXPECT_EQ(hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 0);
-    const uint8_t report[] = {1, 2, 3};
-    ASSERT_EQ(::send(ends[1], report, sizeof report, 0), 3);
-    ASSERT_EQ(::send(ends[1], report, 2, 0), 2);
-    EXPECT_EQ(hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 3);
-    EXPECT_EQ(hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 2);
-    EXPECT_EQ(hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 0);
-    ::close(ends[1]);
-    EXPECT_EQ(hidraw::ReadInputReport(-1, buffer, sizeof buffer), -1);
-    ::close(ends[0]);
-    EXPECT_EQ(hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), -1) << "closed descriptor";
 }
 
 } // namespace

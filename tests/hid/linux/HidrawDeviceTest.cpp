@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -291,6 +292,23 @@ TEST(HidrawCapsTest, CapsComeFromTheDescriptor)
     EXPECT_FALSE(platform.GetCaps(truncated, caps));
     EXPECT_EQ(caps.InputReportByteLength, 0);
     EXPECT_EQ(caps.FeatureReportByteLength, 0);
+}
+
+TEST(HidrawReadInputReportTest, ReadsOneReportAtATimeAndTellsEmptyFromGone) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK, 0, ends), 0);
+    uint8_t buffer[16];
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 0);
+    const uint8_t report[] = {1, 2, 3};
+    ASSERT_EQ(::send(ends[1], report, sizeof report, 0), 3);
+    ASSERT_EQ(::send(ends[1], report, 2, 0), 2);
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 3);
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 2);
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), 0);
+    ::close(ends[1]);
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(-1, buffer, sizeof buffer), -1);
+    ::close(ends[0]);
+    EXPECT_EQ(qzr::hidraw::ReadInputReport(ends[0], buffer, sizeof buffer), -1) << "closed descriptor";
 }
 
 } // namespace

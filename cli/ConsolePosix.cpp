@@ -1,0 +1,8 @@
+#include "cli/Console.h"
+
+namespace qzr::cli {
+
+// Terminals take the bytes as the locale says; there is nothing to switch.
+void UseUtf8Console() {}
+
+} // namespace qzr::cli
