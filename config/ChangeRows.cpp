@@ -2,54 +2,13 @@
 
 #include <algorithm>
 
+#include "records/FieldCaptions.h"
+
 namespace qzr {
 
 namespace {
 
-struct TShownField {
-    const char* field;
-    const char* group;
-    const char* caption;
-};
-
-const char* const FilterGroup = "Управление цифровым фильтром";
-const char* const ZoneGroup = "Управление мертвыми зонами";
-const char* const LedGroup = "Управление светодиодами";
-
-const std::vector<TShownField> GlobalFields = {
-    {"DevConf_MF", "", "Мажоритарный фильтр"},
-    {"DevConf_DF", "", "Динамический фильтр"},
-    {"DevConf_AxesAuto", "", "Автоопределение осей"},
-    {"DevConf_CalibrModeCalc", "", "Режим работы"},
-};
-
-std::vector<TShownField> AxisFields(bool rudder) {
-    return {
-        {"ConfUsage_ON", "", "Вкл"},
-        {"ConfUsage_HIDUsagePageCalc", "", "Тип оси"},
-        {"HID_UsageCalc", "", "Имя оси"},
-        {"Precision_Axis", "", rudder ? "Разрядность (бит) 8-12" : "Разрядность (бит) 8-10"},
-        {"Precision_AxisCalc", "", "Разрядность (ед.)"},
-        {"ConfUsage_Inverted", "", "Инверсия"},
-        {"ConfUsage_Revers", "", "Реверс"},
-        {"ConfUsage_Centered", "", "С центром"},
-        {"CentCalibFiltr_MF", FilterGroup, "Мажоритарный фильтр"},
-        {"CentCalibFiltr_DF", FilterGroup, "Динамический фильтр"},
-        {"CentCalibFiltr_Filter", FilterGroup, "Степень фильтра"},
-        {"DeadZoneLow", ZoneGroup, rudder ? "Центральная (х0,1%) 0-255" : "Начальная (х0,1%) 0-255"},
-        {"DeadZoneLowCalcPerc", ZoneGroup, "Значение (%)"},
-        {"DeadZoneLowCalc", ZoneGroup, "Значение (ед)"},
-        {"DeadZoneHigh", ZoneGroup, rudder ? "Крайние (х0,1%) 0-255" : "Конечная (х0,1%) 0-255"},
-        {"DeadZoneHighCalcPerc", ZoneGroup, "Значение (%)"},
-        {"DeadZoneHighCalc", ZoneGroup, "Значение (ед)"},
-        {"AUX_LedOn", LedGroup, "Вкл"},
-        {"Zic", LedGroup, "Зона индикации ( х 0,1%) 0-255"},
-        {"ZicCalcPerc", LedGroup, "Зона индикации (%)"},
-        {"ZicCalc", LedGroup, "Зона индикации (ед.)"},
-    };
-}
-
-// Bytes and codes that the fields above (or the flags beside them) already tell.
+// Bytes and codes that the captioned fields (or the flags beside them) already tell.
 const std::vector<std::string> GlobalTold = {"DevConf", "DevConf_CalibrMode"};
 const std::vector<std::string> AxisTold = {"ConfUsage", "ConfUsage_HIDUsagePage", "HID_Usage",
                                            "Precision", "CentCalibFiltr", "AUX"};
@@ -95,16 +54,17 @@ std::string ShownValue(const std::string& field, const std::string& text) {
 }
 
 std::vector<TChangeRow> ChangeRows(size_t index, const std::vector<TFieldChange>& changes) {
-    const std::vector<TShownField> shown = index == siGlobal ? GlobalFields : AxisFields(index == siRudder);
+    const std::vector<TFieldCaption>& shown =
+        index == siGlobal ? GlobalFieldCaptions() : AxisFieldCaptions(uint8_t(index - siRudder));
     const std::vector<std::string>& told = index == siGlobal ? GlobalTold : AxisTold;
     std::vector<TChangeRow> rows;
-    for (const TShownField& field : shown)
+    for (const TFieldCaption& field : shown)
         if (const TFieldChange* change = ChangeOf(changes, field.field))
             rows.push_back(RowOf(field.group, field.caption, *change));
     std::vector<TChangeRow> others, toldOnly;
     for (const TFieldChange& change : changes) {
         const bool isShown = std::any_of(shown.begin(), shown.end(),
-                                         [&](const TShownField& f) { return change.name == f.field; });
+                                         [&](const TFieldCaption& f) { return change.name == f.field; });
         if (isShown) continue;
         (Contains(told, change.name) ? toldOnly : others).push_back(RowOf("", change.name.c_str(), change));
     }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "records/AxisRecords.h"
+#include "records/FieldCaptions.h"
 #include "records/Rubr.h"
 #include "ui/AppFont.h"
 #include "ui/AxisLivePosition.h"
@@ -19,6 +20,9 @@ namespace qzr {
 namespace {
 
 QString Ru(const char* text) { return QString::fromUtf8(text); }
+
+// Rows whose caption is the same for every axis; SetAxisCaptions names the other three.
+const char* RowCaption(const char* field) { return CaptionOf(AxisFieldCaptions(0), field); }
 
 } // namespace
 
@@ -66,56 +70,55 @@ void TfmAxisConf::BuildRows() {
 
 void TfmAxisConf::BuildInspector() {
     TDataInspector& inspector = *wwDataInspector1;
-    wwCheckBox1 = AddCheckBox("wwCheckBox1", "Вкл", "ConfUsage_ON");
+    wwCheckBox1 = AddCheckBox("wwCheckBox1", "ConfUsage_ON");
     cdNStructConfUsage_HIDUsage =
-        AddPickEdit("cdNStructConfUsage_HIDUsage", "Тип оси", "ConfUsage_HIDUsagePageCalc");
+        AddPickEdit("cdNStructConfUsage_HIDUsage", "ConfUsage_HIDUsagePageCalc");
     cdNStructConfUsage_HIDUsage->OnCustomDlg = [this](TDBPickEdit& e) { cdNStructConfUsage_HIDUsageCustomDlg(e); };
-    cdConfUsage_HIDUsagePage = AddPickEdit("cdConfUsage_HIDUsagePage", "Имя оси", "HID_UsageCalc");
+    cdConfUsage_HIDUsagePage = AddPickEdit("cdConfUsage_HIDUsagePage", "HID_UsageCalc");
     cdConfUsage_HIDUsagePage->OnCustomDlg = [this](TDBPickEdit& e) { cdConfUsage_HIDUsagePageCustomDlg(e); };
     rowPrecisionAxis = AddText("Разрядность (бит)", "Precision_Axis", false);
-    AddText("Разрядность (ед.)", "Precision_AxisCalc", true);
-    wwCheckBox2 = AddCheckBox("wwCheckBox2", "Инверсия", "ConfUsage_Inverted");
-    wwCheckBox3 = AddCheckBox("wwCheckBox3", "Реверс", "ConfUsage_Revers");
-    wwCheckBox4 = AddCheckBox("wwCheckBox4", "С центром", "ConfUsage_Centered");
+    AddText(RowCaption("Precision_AxisCalc"), "Precision_AxisCalc", true);
+    wwCheckBox2 = AddCheckBox("wwCheckBox2", "ConfUsage_Inverted");
+    wwCheckBox3 = AddCheckBox("wwCheckBox3", "ConfUsage_Revers");
+    wwCheckBox4 = AddCheckBox("wwCheckBox4", "ConfUsage_Centered");
 
-    group_ = inspector.AddGroup(Ru("Управление цифровым фильтром"));
-    wwCheckBox5 = AddCheckBox("wwCheckBox5", "Мажоритарный фильтр", "CentCalibFiltr_MF", group_);
-    wwCheckBox6 = AddCheckBox("wwCheckBox6", "Динамический фильтр", "CentCalibFiltr_DF", group_);
-    cdCentCalibFiltr_Filter = AddPickEdit("cdCentCalibFiltr_Filter", "Степень фильтра", "CentCalibFiltr_Filter");
+    group_ = inspector.AddGroup(Ru(FilterGroupCaption));
+    wwCheckBox5 = AddCheckBox("wwCheckBox5", "CentCalibFiltr_MF", group_);
+    wwCheckBox6 = AddCheckBox("wwCheckBox6", "CentCalibFiltr_DF", group_);
+    cdCentCalibFiltr_Filter = AddPickEdit("cdCentCalibFiltr_Filter", "CentCalibFiltr_Filter");
     cdCentCalibFiltr_Filter->OnCustomDlg = [this](TDBPickEdit& e) { cdCentCalibFiltr_FilterCustomDlg(e); };
 
-    group_ = inspector.AddGroup(Ru("Управление мертвыми зонами"));
+    group_ = inspector.AddGroup(Ru(ZoneGroupCaption));
     rowDeadZoneLow = AddText("Центр РН/Начало КТ  ( х 0,1%) 0-255", "DeadZoneLow", false, group_);
-    AddText("Значение (%)", "DeadZoneLowCalcPerc", true, group_);
-    AddText("Значение (ед)", "DeadZoneLowCalc", true, group_);
+    AddText(RowCaption("DeadZoneLowCalcPerc"), "DeadZoneLowCalcPerc", true, group_);
+    AddText(RowCaption("DeadZoneLowCalc"), "DeadZoneLowCalc", true, group_);
     rowDeadZoneHigh = AddText("Крайние РН/ Конец КТ  ( х 0,1%) 0-255", "DeadZoneHigh", false, group_);
-    AddText("Значение (%)", "DeadZoneHighCalcPerc", true, group_);
-    AddText("Значение (ед)", "DeadZoneHighCalc", true, group_);
+    AddText(RowCaption("DeadZoneHighCalcPerc"), "DeadZoneHighCalcPerc", true, group_);
+    AddText(RowCaption("DeadZoneHighCalc"), "DeadZoneHighCalc", true, group_);
 
-    group_ = inspector.AddGroup(Ru("Управление светодиодами"));
-    wwCheckBox7 = AddCheckBox("wwCheckBox7", "Вкл", "AUX_LedOn", group_);
-    AddText("Зона индикации ( х 0,1%) 0-255", "Zic", false, group_);
-    AddText("Зона индикации (%)", "ZicCalcPerc", true, group_);
-    AddText("Зона индикации (ед.)", "ZicCalc", true, group_);
+    group_ = inspector.AddGroup(Ru(LedGroupCaption));
+    wwCheckBox7 = AddCheckBox("wwCheckBox7", "AUX_LedOn", group_);
+    AddText(RowCaption("Zic"), "Zic", false, group_);
+    AddText(RowCaption("ZicCalcPerc"), "ZicCalcPerc", true, group_);
+    AddText(RowCaption("ZicCalc"), "ZicCalc", true, group_);
     group_ = nullptr;
     inspector.expandAll();
 }
 
-TDBCheckBox* TfmAxisConf::AddCheckBox(const char* name, const char* caption, const char* field,
-                                      QTreeWidgetItem* group) {
+TDBCheckBox* TfmAxisConf::AddCheckBox(const char* name, const char* field, QTreeWidgetItem* group) {
     auto* box = new TDBCheckBox;
     box->setObjectName(name);
     box->Bind(&dsNStruct_, field);
-    wwDataInspector1->AddRow(Ru(caption), box, group);
+    wwDataInspector1->AddRow(Ru(RowCaption(field)), box, group);
     return box;
 }
 
-TDBPickEdit* TfmAxisConf::AddPickEdit(const char* name, const char* caption, const char* field) {
+TDBPickEdit* TfmAxisConf::AddPickEdit(const char* name, const char* field) {
     auto* edit = new TDBPickEdit;
     edit->setObjectName(name);
     edit->SetReadOnly(true);
     edit->Bind(&dsNStruct_, field);
-    wwDataInspector1->AddRow(Ru(caption), edit, group_);
+    wwDataInspector1->AddRow(Ru(RowCaption(field)), edit, group_);
     return edit;
 }
 
@@ -128,11 +131,11 @@ QTreeWidgetItem* TfmAxisConf::AddText(const char* caption, const char* field, bo
     return wwDataInspector1->AddRow(Ru(caption), edit, group);
 }
 
-void TfmAxisConf::SetAxisCaptions(const char* precision, const char* deadZoneLow,
-                                  const char* deadZoneHigh) {
-    wwDataInspector1->SetCaption(rowPrecisionAxis, Ru(precision));
-    wwDataInspector1->SetCaption(rowDeadZoneLow, Ru(deadZoneLow));
-    wwDataInspector1->SetCaption(rowDeadZoneHigh, Ru(deadZoneHigh));
+void TfmAxisConf::SetAxisCaptions(uint8_t N) {
+    const std::vector<TFieldCaption>& captions = AxisFieldCaptions(N);
+    wwDataInspector1->SetCaption(rowPrecisionAxis, Ru(CaptionOf(captions, "Precision_Axis")));
+    wwDataInspector1->SetCaption(rowDeadZoneLow, Ru(CaptionOf(captions, "DeadZoneLow")));
+    wwDataInspector1->SetCaption(rowDeadZoneHigh, Ru(CaptionOf(captions, "DeadZoneHigh")));
 }
 
 void TfmAxisConf::AttachLiveInput(TLiveInput* live) {
@@ -146,15 +149,15 @@ void TfmAxisConf::ShowForAxis(uint8_t N) {
     switch (N) {
     case 0:
         axes_.ReadAxis(stAxisRudder);
-        SetAxisCaptions("Разрядность (бит) 8-12", "Центральная (х0,1%) 0-255", "Крайние (х0,1%) 0-255");
+        SetAxisCaptions(0);
         break;
     case 1:
         axes_.ReadAxis(stAxisLeftBrake);
-        SetAxisCaptions("Разрядность (бит) 8-10", "Начальная (х0,1%) 0-255", "Конечная (х0,1%) 0-255");
+        SetAxisCaptions(1);
         break;
     case 2:
         axes_.ReadAxis(stAxisRightBrake);
-        SetAxisCaptions("Разрядность (бит) 8-10", "Начальная (х0,1%) 0-255", "Конечная (х0,1%) 0-255");
+        SetAxisCaptions(2);
         break;
     default:
         break;

@@ -62,12 +62,13 @@ public:
 
 private:
     void BuildInspector();
-    TDBCheckBox* AddCheckBox(const char* name, const char* caption, const char* field,
-                             QTreeWidgetItem* group = nullptr);
-    TDBPickEdit* AddPickEdit(const char* name, const char* caption, const char* field);
+    // Rows captioned as the field is for every axis.
+    TDBCheckBox* AddCheckBox(const char* name, const char* field, QTreeWidgetItem* group = nullptr);
+    TDBPickEdit* AddPickEdit(const char* name, const char* field);
     QTreeWidgetItem* AddText(const char* caption, const char* field, bool readOnly,
                              QTreeWidgetItem* group = nullptr);
-    void SetAxisCaptions(const char* precision, const char* deadZoneLow, const char* deadZoneHigh);
+    // The captions of the rows that name what they mean for axis N.
+    void SetAxisCaptions(uint8_t N);
     void AssignPick(int32_t type, int32_t attr, class TField& target);
 
     TAxisRecords& axes_;

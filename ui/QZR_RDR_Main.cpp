@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "records/FieldCaptions.h"
 #include "records/Rubr.h"
 #include "ui/AppFont.h"
 #include "ui/AxisConf.h"
@@ -141,13 +142,13 @@ void TfmQZR_Rdr_CP_Main::CreateControllerGroup() {
     cdDevConf_CalibrMode->Bind(&dsGlobal, "DevConf_CalibrModeCalc");
     cdDevConf_CalibrMode->OnCustomDlg = [this](TDBPickEdit& sender) { cdDevConf_CalibrModeCustomDlg(sender); };
 
-    wwRecordViewPanel1->AddEntry(Ru("Мажоритарный фильтр"), wwCBDevConf_MF, 5);
+    wwRecordViewPanel1->AddEntry(Ru(CaptionOf(GlobalFieldCaptions(), "DevConf_MF")), wwCBDevConf_MF, 5);
     wwRecordViewPanel1->NewLine();
-    wwRecordViewPanel1->AddEntry(Ru("Динамический фильтр"), wwCBDevConf_DF, 5);
+    wwRecordViewPanel1->AddEntry(Ru(CaptionOf(GlobalFieldCaptions(), "DevConf_DF")), wwCBDevConf_DF, 5);
     wwRecordViewPanel1->NewLine();
-    wwRecordViewPanel1->AddEntry(Ru("Автоопределение осей"), wwCBDevConf_AxesAuto, 5);
+    wwRecordViewPanel1->AddEntry(Ru(CaptionOf(GlobalFieldCaptions(), "DevConf_AxesAuto")), wwCBDevConf_AxesAuto, 5);
     wwRecordViewPanel1->NewLine();
-    wwRecordViewPanel1->AddEntry(Ru("Режим работы"), cdDevConf_CalibrMode, 20);
+    wwRecordViewPanel1->AddEntry(Ru(CaptionOf(GlobalFieldCaptions(), "DevConf_CalibrModeCalc")), cdDevConf_CalibrMode, 20);
 
     btnSaveGlobal = CreateButton("btnSaveGlobal", "Сохранить данные", gbController, {16, 107, 209, 25});
     BtnCalibr = CreateButton("BtnCalibr", "Калибровать", gbController, {16, 140, 209, 25});
