@@ -98,23 +98,28 @@ bool TConfigFileActions::StillAsPreviewed(const TApplyPlan& plan) {
 }
 
 void TConfigFileActions::Apply(const TApplyPlan& plan) {
-    TfmApplyProgress progress(&window_);
-    progress.OnStop = [this] { StopApplying(); };
-    applier_.OnProgress = [&progress](const TApplyProgress& step) { progress.ShowProgress(step); };
-    SetApplying(true);
-    progress.show();
     TApplyReport report;
-    try {
+    {
+        TfmApplyProgress progress(&window_);
+        progress.OnStop = [this] { StopApplying(); };
+        TApplyingScope applying(*this, progress);
+        progress.show();
         report = applier_.Execute(plan, false);
-    } catch (...) {
-        applier_.OnProgress = nullptr;
-        SetApplying(false);
-        throw;
     }
-    applier_.OnProgress = nullptr;
-    progress.hide();
-    SetApplying(false);
     messages_.ShowMessage(ReportMessage(report));
+}
+
+// Also when the apply ends in an exception: the progress no longer shown, the window's actions
+// back.
+TConfigFileActions::TApplyingScope::TApplyingScope(TConfigFileActions& actions, TfmApplyProgress& progress)
+    : actions_(actions) {
+    actions_.applier_.OnProgress = [&progress](const TApplyProgress& step) { progress.ShowProgress(step); };
+    actions_.SetApplying(true);
+}
+
+TConfigFileActions::TApplyingScope::~TApplyingScope() {
+    actions_.applier_.OnProgress = nullptr;
+    actions_.SetApplying(false);
 }
 
 void TConfigFileActions::SetApplying(bool applying) {

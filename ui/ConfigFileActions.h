@@ -12,6 +12,7 @@ class QWidget;
 namespace qzr {
 
 class IFileDialogs;
+class TfmApplyProgress;
 
 class TConfigFileActions {
 public:
@@ -31,6 +32,18 @@ private:
     bool StillAsPreviewed(const TApplyPlan& plan);
     void Apply(const TApplyPlan& plan);
     void SetApplying(bool applying);
+
+    // The time an apply runs: its progress shown, the window's other actions off.
+    class TApplyingScope {
+    public:
+        TApplyingScope(TConfigFileActions& actions, TfmApplyProgress& progress);
+        ~TApplyingScope();
+        TApplyingScope(const TApplyingScope&) = delete;
+        TApplyingScope& operator=(const TApplyingScope&) = delete;
+
+    private:
+        TConfigFileActions& actions_;
+    };
 
     TConfigApplier& applier_;
     IUserMessages& messages_;
