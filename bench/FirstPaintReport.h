@@ -11,20 +11,14 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/tools/ResidentMemory.h"
+
 namespace qzr::bench {
 
 inline long long RealtimeNs() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-inline long ResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 class TFirstPaintReport : public QObject {
@@ -36,7 +30,7 @@ public:
             // Let the work that follows the first frame run (the first announcement, the
             // Global read, whatever is built later), then look at memory.
             QTimer::singleShot(500, [] {
-                std::printf("resident_kib=%ld\n", ResidentKiB());
+                std::printf("resident_kib=%ld\n", qzr::ResidentKiB());
                 // QZR_PROBE_SMAPS=FILE: where the memory lies, mapping by mapping.
                 if (qEnvironmentVariableIsSet("QZR_PROBE_SMAPS")) {
                     QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bench/FirstPaintReport.h"
-#include "hid/linux/HidrawPlatform.h"
+#include "hid/SystemHidPlatform.h"
 #include "hid/sim/SimulatedPlatform.h"
 #include "ui/QZR_RDR_Main.h"
 #include "ui/QtServices.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         simulated->PlugPedals();
         platform = std::move(simulated);
     } else {
-        platform = std::make_unique<qzr::THidrawPlatform>();
+        platform = qzr::MakeSystemHidPlatform();
     }
     auto mainWindow = qzr::CreateProgramWindows(*platform);
     qzr::bench::TFirstPaintReport report;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <windows.h>
 
@@ -24,6 +25,13 @@ void UseUtf8Console() {
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
     std::atexit(RestoreCodePages);
+}
+
+void ReachParentConsole() {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output != nullptr && output != INVALID_HANDLE_VALUE) return;
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (std::freopen("CONOUT$", "w", stdout) != nullptr) UseUtf8Console();
 }
 
 } // namespace qzr::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/Console.h"
 #include "cli/Version.h"
 
 namespace qzr::cli {
@@ -28,6 +29,7 @@ std::optional<int> AnswerStandardOptions(int argc, const char* const* argv,
     const std::optional<std::string> answer = StandardOptionAnswer(argc, argv, info);
     if (!answer)
         return std::nullopt;
+    ReachParentConsole();
     std::fputs(answer->c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

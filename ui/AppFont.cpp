@@ -78,9 +78,11 @@ void ApplyUiFont(QApplication& application) {
     application.setFont(UiFont(11));
 }
 
+// Built in where the program carries them (the static Windows build), else the system's.
 void LoadRussianTranslation(QApplication& application) {
     auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qtbase_ru"), QStringLiteral(":/translations")) ||
+        translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     else
         delete translator;

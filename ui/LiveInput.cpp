@@ -1,6 +1,5 @@
 #include "ui/LiveInput.h"
 
-#include <QSocketNotifier>
 #include <algorithm>
 
 #include "hid/HidControllerClass.h"
@@ -40,12 +39,11 @@ void TLiveInput::Apply() {
 }
 
 void TLiveInput::Start(const std::string& path) {
-    if (!reader_.Open(path) || reader_.Fd() < 0) {
+    if (!reader_.Open(path) || reader_.Fd() == NoWaitable) {
         reader_.Close();
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(reader_.Fd(), QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Readable(); });
+    notifier_ = std::make_unique<TWaitableNotifier>(reader_.Fd(), [this] { Readable(); });
 }
 
 void TLiveInput::Stop() {
@@ -60,14 +58,14 @@ void TLiveInput::Stop() {
 // the input queue are read in one go then. The timer runs only after a report has come.
 void TLiveInput::Readable() {
     if (!Drain()) return;
-    notifier_->setEnabled(false);
+    notifier_->SetEnabled(false);
     const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : MinRefreshIntervalMs;
     refreshTimer_.start(static_cast<int>(std::max<qint64>(0, MinRefreshIntervalMs - since)));
 }
 
 void TLiveInput::Refresh() {
     if (!Drain()) return;
-    notifier_->setEnabled(true);
+    notifier_->SetEnabled(true);
     if (!changed_) return;
     changed_ = false;
     sinceRefresh_.start();

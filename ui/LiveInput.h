@@ -10,8 +10,7 @@
 #include <string>
 
 #include "hid/HidInputReader.h"
-
-class QSocketNotifier;
+#include "ui/WaitableNotifier.h"
 
 namespace qzr {
 
@@ -48,7 +47,7 @@ private:
     bool Drain();
 
     THidInputReader reader_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<TWaitableNotifier> notifier_;
     QTimer refreshTimer_;
     QElapsedTimer sinceRefresh_;
     THidDevice* device_ = nullptr;

@@ -23,7 +23,7 @@ const qzr::cli::TProgramInfo Info{
     "one does, and the pedals move by themselves so their live axes can be watched.\n"
     "--situation=NAME plays one of the situations in which the pedals cannot be used:\n"
     "connected (the default), no-access, busy, no-hidraw, no-pedals, monitor-down.\n"
-    "Needs a display (X11 or Wayland).\n"};
+    "On Linux it needs a display (X11 or Wayland).\n"};
 
 constexpr int ExitUsage = 64;
 const std::string SituationOption = "--situation=";

@@ -40,11 +40,9 @@ void TQtBusyCursor::EndBusy() {
 
 TQtNotificationWatcher::TQtNotificationWatcher(IHidPlatform& platform, QObject* parent)
     : QObject(parent), platform_(platform) {
-    const int fd = platform_.NotificationFd();
-    if (fd < 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this,
-                     [this] { platform_.DispatchNotifications(); });
+    const TWaitable waitable = platform_.NotificationFd();
+    if (waitable == NoWaitable) return;
+    notifier_ = std::make_unique<TWaitableNotifier>(waitable, [this] { platform_.DispatchNotifications(); });
 }
 
 } // namespace qzr

@@ -1,12 +1,12 @@
 #pragma once
 // Adapters that let the toolkit-free core use Qt's event loop.
 #include <QObject>
-#include <QSocketNotifier>
 #include <memory>
 
 #include "hid/EventPoster.h"
 #include "hid/HidPlatform.h"
 #include "link/UserServices.h"
+#include "ui/WaitableNotifier.h"
 
 namespace qzr {
 
@@ -39,7 +39,7 @@ public:
 
 private:
     IHidPlatform& platform_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<TWaitableNotifier> notifier_;
 };
 
 } // namespace qzr

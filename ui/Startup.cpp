@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "records/RecordSet.h"
 #include "ui/AfterFirstFrame.h"
@@ -41,19 +38,6 @@ void PrepareApplication(QApplication& application) {
     const QString separator = QLocale::system().decimalPoint();
     if (separator.size() == 1 && separator.at(0).unicode() < 0x80)
         SetDecimalSeparator(static_cast<char>(separator.at(0).unicode()));
-}
-
-bool DisplayAvailable(int argc, char** argv) {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return true;
-    }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0) return true;
-    std::fprintf(stderr, "%s: no display: set DISPLAY or WAYLAND_DISPLAY "
-                         "(or QT_QPA_PLATFORM=offscreen to run without one)\n",
-                 argc > 0 ? argv[0] : "QZR_Rdr_CP");
-    return false;
 }
 
 int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform) {

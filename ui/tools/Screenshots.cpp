@@ -25,6 +25,7 @@
 #include "ui/QZR_RDR_Main.h"
 #include "ui/QtServices.h"
 #include "ui/Startup.h"
+#include "ui/tools/ResidentMemory.h"
 #include "ui/controls/DBPickEdit.h"
 
 namespace {
@@ -62,14 +63,6 @@ struct TFirstPaint : QObject {
         return false;
     }
 };
-
-double ResidentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
@@ -194,7 +187,7 @@ int main(int argc, char** argv) {
     WaitUntil([&] { return mainWindow->lbStatus->text() == QString::fromUtf8("Подключены"); }, 3000);
     WaitUntil([&] { return firstPaint.ms >= 0; }, 3000);
     std::printf("start-up: main window first painted after %lld ms; resident memory %.1f MB\n",
-                static_cast<long long>(firstPaint.ms), ResidentMegabytes());
+                static_cast<long long>(firstPaint.ms), ResidentKiB() / 1024.0);
     // The rudder a little to the right, the left brake pressed a third of the way.
     pedals->SetAxes(2600, 340, 0);
     WaitUntil([] { return false; }, 100);

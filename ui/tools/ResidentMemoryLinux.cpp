@@ -1,0 +1,15 @@
+#include <QFile>
+
+#include "ui/tools/ResidentMemory.h"
+
+namespace qzr {
+
+long ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace qzr
