@@ -1,8 +1,9 @@
 #include "hid/sim/Situations.h"
 
-#include <cerrno>
 #include <functional>
 #include <utility>
+
+#include "hid/sim/SystemFaults.h"
 
 namespace qzr::sim {
 
@@ -22,8 +23,8 @@ using TStage = std::function<TPedalsOnBus(TSimulatedPlatform&)>;
 const std::vector<std::pair<std::string, TStage>>& Situations() {
     static const std::vector<std::pair<std::string, TStage>> situations = {
         {"connected", [](TSimulatedPlatform& p) { p.PlugKeyboard(); return p.PlugPedals(); }},
-        {"no-access", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, EACCES); }},
-        {"busy", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, EBUSY); }},
+        {"no-access", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, SystemFaults().accessDenied); }},
+        {"busy", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, SystemFaults().busy); }},
         {"no-hidraw", [](TSimulatedPlatform&) { return TPedalsOnBus(); }},
         {"no-pedals",
          [](TSimulatedPlatform& p) {
@@ -33,7 +34,7 @@ const std::vector<std::pair<std::string, TStage>>& Situations() {
          }},
         {"monitor-down",
          [](TSimulatedPlatform& p) {
-             p.notificationError = "cannot open the udev netlink socket";
+             p.notificationError = SystemFaults().notificationsDown;
              p.PlugKeyboard();
              return p.PlugPedals();
          }},

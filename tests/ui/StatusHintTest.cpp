@@ -8,6 +8,7 @@
 
 #include "hid/sim/Situations.h"
 #include "link/ConnectionHints.h"
+#include "StatusHintCases.h"
 #include "UiTestSupport.h"
 
 using namespace qzr;
@@ -34,14 +35,9 @@ private slots:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("says");      // a part of the hint; empty: no hint
         QTest::addColumn<QString>("command");   // a command in it to copy, if any
-        const QString rule = QString::fromStdString(std::string("echo '") + PedalsUdevRule +
-                                                    "' | sudo tee /etc/udev/rules.d/" + PedalsUdevRuleFile +
-                                                    " && sudo udevadm control --reload");
         QTest::newRow("connected") << "connected" << true << "" << "";
-        QTest::newRow("no access") << "no-access" << false << Ru("у вас нет прав на работу с ними") << rule;
-        QTest::newRow("busy") << "busy" << false << Ru("заняты другой программой") << "";
-        QTest::newRow("no hidraw") << "no-hidraw" << false << Ru("нет ни одного HID-устройства")
-                                   << "sudo modprobe hidraw";
+        for (const TSystemHintCase& c : SystemHintCases())
+            QTest::newRow(c.situation) << c.situation << false << c.says << c.command;
         QTest::newRow("no pedals") << "no-pedals" << false << Ru("Педали не найдены") << "qzr-hidinfo";
         QTest::newRow("monitor down") << "monitor-down" << true
                                       << Ru("не замечает подключения и отключения педалей") << "";
