@@ -7,6 +7,38 @@ namespace qzr {
 const char* const MsgFeatureReportsNotSupported = "Feature Report не поддерживаются";
 const char* const MsgControllerNotFound = "Контроллер не найден";
 
+namespace {
+
+const char* const ReplugAdvice = "Отключите педали от USB и подключите их снова";
+
+} // namespace
+
+std::string WriteFailureText(TWriteResult result) {
+    switch (result) {
+    case TWriteResult::SelectFailed:
+        return std::string("Педали не приняли команду записи структуры: структура не записана, "
+                           "команда перезагрузки не отправлена.\n") +
+               ReplugAdvice + ", затем запишите структуру снова.";
+    case TWriteResult::StructureFailed:
+        return std::string("Передача структуры в педали не удалась: структура в педалях могла "
+                           "быть испорчена, команда перезагрузки не отправлена.\n") +
+               ReplugAdvice + ", затем проверьте структуру или верните её из резервной копии.";
+    case TWriteResult::RebootFailed:
+        return std::string("Структура передана в педали, но команда перезагрузки не прошла.\n") +
+               ReplugAdvice + ", затем проверьте структуру.";
+    case TWriteResult::Done:
+    case TWriteResult::NotSent:
+    case TWriteResult::DeviceDropped:
+        break;
+    }
+    return {};
+}
+
+void TellWriteFailure(IUserMessages& messages, TWriteResult result) {
+    const std::string text = WriteFailureText(result);
+    if (!text.empty()) messages.ShowMessage(text);
+}
+
 uint8_t AxisOfStructure(uint8_t structureId) {
     switch (structureId) {
     case stAxisLeftBrake: return 1;
@@ -76,22 +108,33 @@ bool TCommandChannel::TryReadStructure(uint8_t structureId, TReportBuffer& buffe
     return state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
 }
 
-void TCommandChannel::WriteStructure(uint8_t structureId,
-                                     const std::function<void(TReportBuffer&)>& encode) {
-    if (!HasDevice()) return;
+TWriteResult TCommandChannel::WriteStructure(uint8_t structureId,
+                                             const std::function<void(TReportBuffer&)>& encode,
+                                             const std::function<void()>& beforeReboot) {
+    if (!HasDevice()) return TWriteResult::NotSent;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
-        return;
+        return TWriteResult::NotSent;
     }
-    SendCommand(cmdSelectWrite, structureId);
+    if (!SendFrame(cmdSelectWrite, structureId)) return TWriteResult::SelectFailed;
     TReportBuffer report(state_.featureReportLength);
     encode(report);
-    state_.device->SetFeatureReport(report.data(), state_.featureReportLength);
+    if (!HasDevice() || !state_.device->SetFeatureReport(report.data(), state_.featureReportLength))
+        return TWriteResult::StructureFailed;
     {
         const TBusyScope busy(busy_);
         Delay(1000);
     }
-    SendCommand(cmdReboot, 0);
+    if (!HasDevice()) return TWriteResult::DeviceDropped;
+    if (!FeatureReportsSupported()) {
+        messages_.ShowMessage(MsgFeatureReportsNotSupported);
+        return TWriteResult::DeviceDropped;
+    }
+    if (beforeReboot) beforeReboot();
+    IFeatureDevice& device = *state_.device;
+    // A controller that reboots at once may leave before it answers the frame that rebooted it.
+    if (!SendFrame(cmdReboot, 0) && !device.IsGone()) return TWriteResult::RebootFailed;
+    return TWriteResult::Done;
 }
 
 } // namespace qzr
