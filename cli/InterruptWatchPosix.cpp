@@ -13,7 +13,8 @@ volatile sig_atomic_t gSignals = 0;
 struct sigaction gOldInt {}, gOldTerm {};
 
 void OnSignal(int number) {
-    if (gSignals++ > 0) {
+    gSignals = gSignals + 1;
+    if (gSignals > 1) {
         ::signal(number, SIG_DFL);
         ::raise(number);
         return;

@@ -7,6 +7,7 @@
 
 #include "tests/hid/linux/HidrawFuseFixture.h"
 #include "tests/support/PedalOperations.h"
+#include "tests/support/WriteFaults.h"
 
 namespace {
 
@@ -34,6 +35,45 @@ TEST(PedalOperationsOnHidraw, EachSendsExactlyItsFrames)
         EXPECT_EQ(outcome.frames, operation.frames);
         EXPECT_EQ(outcome.reads, operation.reads);
         EXPECT_TRUE(outcome.messages.empty());
+    }
+}
+
+// The table of frame faults in a structure write, through the channel on hidraw nodes: the
+// kernel's answers (EPIPE for a stalled request, ENODEV for pedals that left) lead to the same
+// results as on the virtual pedals.
+TEST(PedalOperationsOnHidraw, AFailedFrameEndsTheStructureWrite)
+{
+    std::vector<std::unique_ptr<TEmulatedPedals>> pedalSets;   // outlive the fixture's nodes
+    std::unique_ptr<qzr::test::THidrawFuseFixture> fixture;
+    ASSERT_NO_THROW(fixture = std::make_unique<qzr::test::THidrawFuseFixture>());
+    for (const qzr::test::TWriteFault& fault : qzr::test::WriteFaults()) {
+        SCOPED_TRACE(fault.name);
+        TEmulatedPedals& pedals = *pedalSets.emplace_back(std::make_unique<TEmulatedPedals>());
+        qzr::test::TFixtureListedPlatform platform;
+        platform.listed = {{"0003:16C0:0612.0002", fixture->AddNode(pedals)}};
+        qzr::test::TManualPoster poster;
+        qzr::THidDeviceController controller(platform, poster);
+        qzr::THidDevice* device = qzr::test::CheckOutPedals(controller, [&] { poster.RunPending(); });
+        ASSERT_NE(device, nullptr);
+        qzr::THidCaps caps;
+        device->QueryCaps(caps);
+        qzr::TConnectionState state{device, caps.FeatureReportByteLength};
+        qzr::test::TRecordingMessages messages;
+        qzr::test::TManualTicks ticks;
+        qzr::test::TScriptedPump pump(ticks);
+        qzr::TCommandChannel channel(state, messages, ticks, pump);
+        const TEmulatedPedals::TStructure before = pedals.Structure(qzr::stAxisRudder);
+        TEmulatedPedals::TStructure written{};
+        for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(0x40 + i);
+        qzr::test::ArmWriteFault(pedals, fault);
+        const qzr::TWriteResult result = channel.WriteStructure(qzr::stAxisRudder, [&](qzr::TReportBuffer& buffer) {
+            for (size_t i = 0; i < written.size(); ++i) buffer[i + 1] = written[i];
+        });
+        EXPECT_EQ(result, fault.result);
+        EXPECT_EQ(qzr::test::FramesTakenSince(pedals, 0), fault.framesTaken);
+        EXPECT_EQ(pedals.Structure(qzr::stAxisRudder), qzr::test::ExpectedHeld(fault, before, written));
+        EXPECT_EQ(pedals.Reboots(), fault.reboots);
+        EXPECT_TRUE(messages.shown.empty());
     }
 }
 
