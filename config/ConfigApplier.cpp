@@ -35,6 +35,10 @@ bool TConfigApplier::ReadAll(std::array<TStructureBytes, StructureCount>& struct
         error = MsgFeatureReportsNotSupported;
         return false;
     }
+    if (channel_.MayAwaitStructure()) {
+        error = MsgPedalsMayAwaitStructure;
+        return false;
+    }
     for (size_t i = 0; i < StructureCount; ++i) {
         TReportBuffer report;
         if (!channel_.TryReadStructure(StructureKinds()[i].id, report)) {

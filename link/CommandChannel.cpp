@@ -7,6 +7,10 @@ namespace qzr {
 const char* const MsgFeatureReportsNotSupported = "Feature Report не поддерживаются";
 const char* const MsgControllerNotFound = "Контроллер не найден";
 
+const char* const MsgPedalsMayAwaitStructure =
+    "Педали могут ждать структуру после неудавшейся записи и записали бы вместо неё любую "
+    "следующую команду, поэтому она не отправлена.\nОтключите педали от USB и подключите их снова.";
+
 namespace {
 
 const char* const ReplugAdvice = "Отключите педали от USB и подключите их снова";
@@ -71,16 +75,31 @@ void Delay(uint32_t ms, ITickCounter& ticks, IMessagePump& pump) {
     }
 }
 
+bool TCommandChannel::MayAwaitStructure() const {
+    return awaitingDevice_ && awaitingDevice_ == state_.device && awaitingDepartures_ == state_.departures &&
+           !state_.device->IsGone();
+}
+
+void TCommandChannel::NoteFailedWrite() {
+    awaitingDevice_ = state_.device;
+    awaitingDepartures_ = state_.departures;
+}
+
 void TCommandChannel::SendCommand(uint8_t command, uint8_t argument) {
     if (!HasDevice()) return;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
         return;
     }
+    if (MayAwaitStructure()) {
+        messages_.ShowMessage(MsgPedalsMayAwaitStructure);
+        return;
+    }
     SendFrame(command, argument);
 }
 
 bool TCommandChannel::SendFrame(uint8_t command, uint8_t argument) {
+    if (MayAwaitStructure()) return false;
     TReportBuffer frame(state_.featureReportLength);
     frame[1] = CommandMarker;
     frame[2] = command;
@@ -96,7 +115,7 @@ void TCommandChannel::ReadFeature(TReportBuffer& buffer) {
 
 bool TCommandChannel::ReadStructure(uint8_t structureId, TReportBuffer& buffer) {
     SendCommand(cmdSelectRead, structureId);
-    if (!HasDevice() || !FeatureReportsSupported()) return false;
+    if (!HasDevice() || !FeatureReportsSupported() || MayAwaitStructure()) return false;
     ReadFeature(buffer);
     return true;
 }
@@ -116,11 +135,20 @@ TWriteResult TCommandChannel::WriteStructure(uint8_t structureId,
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
         return TWriteResult::NotSent;
     }
-    if (!SendFrame(cmdSelectWrite, structureId)) return TWriteResult::SelectFailed;
+    if (MayAwaitStructure()) {
+        messages_.ShowMessage(MsgPedalsMayAwaitStructure);
+        return TWriteResult::NotSent;
+    }
+    if (!SendFrame(cmdSelectWrite, structureId)) {
+        NoteFailedWrite();
+        return TWriteResult::SelectFailed;
+    }
     TReportBuffer report(state_.featureReportLength);
     encode(report);
-    if (!HasDevice() || !state_.device->SetFeatureReport(report.data(), state_.featureReportLength))
+    if (!HasDevice() || !state_.device->SetFeatureReport(report.data(), state_.featureReportLength)) {
+        NoteFailedWrite();
         return TWriteResult::StructureFailed;
+    }
     {
         const TBusyScope busy(busy_);
         Delay(1000);

@@ -45,6 +45,11 @@ enum class TWriteResult {
     RebootFailed,      // the structure went out; the reboot command failed with the pedals there
 };
 
+// After a select-write or structure frame failed, the pedals may still wait for their
+// structure and would store the next frame in its place: until they leave (unplugged, or
+// rebooted), no frame goes to them and this is shown instead.
+extern const char* const MsgPedalsMayAwaitStructure;
+
 // What the user is told of a failed structure write, and what to do; "" when it went out.
 std::string WriteFailureText(TWriteResult result);
 // Shows WriteFailureText as a message of its own, when there is one.
@@ -93,6 +98,9 @@ public:
     // refuses to move it, so it counts as none, like 0.
     bool FeatureReportsSupported() const { return state_.featureReportLength >= MinFeatureLength; }
     IUserMessages& Messages() { return messages_; }
+    // Whether a failed structure write left the pedals, still on the same plug, perhaps
+    // waiting for their structure; nothing is sent to them then.
+    bool MayAwaitStructure() const;
     int32_t FeatureReportLength() const { return state_.featureReportLength; }
 
     // 00 A5 command argument, zeros up to the feature report length.
@@ -115,6 +123,10 @@ public:
 
 private:
     bool SendFrame(uint8_t command, uint8_t argument);
+    void NoteFailedWrite();
+
+    const IFeatureDevice* awaitingDevice_ = nullptr;   // the pedals a write failed on
+    uint32_t awaitingDepartures_ = 0;                  // their departures then
 
     const TConnectionState& state_;
     IUserMessages& messages_;

@@ -61,7 +61,7 @@ uint32_t TPedalConnection::Departures() const {
 void TPedalConnection::NoteDeparture() const {
     if (device_ && !deviceDeparted_ && device_->IsGone()) {
         deviceDeparted_ = true;
-        ++departures_;
+        state_.departures = ++departures_;
     }
 }
 

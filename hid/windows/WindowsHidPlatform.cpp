@@ -167,8 +167,7 @@ bool TWindowsHidPlatform::SetFeature(THidHandle handle, const uint8_t* buffer, i
 }
 
 bool TWindowsHidPlatform::IsGoneError(int error) const {
-    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_DEV_NOT_EXIST ||
-           error == ERROR_NO_SUCH_DEVICE || error == ERROR_FILE_NOT_FOUND;
+    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_DEV_NOT_EXIST;
 }
 
 bool TWindowsHidPlatform::SetNumInputBuffers(THidHandle handle, uint32_t count) {

@@ -52,6 +52,19 @@ TEST_F(WriteFaultTest, AFailedFrameEndsTheWriteThroughTheChannel) {
         EXPECT_EQ(pedals->Structure(stAxisRudder), test::ExpectedHeld(fault, before, Counting()));
         EXPECT_EQ(pedals->Reboots() - rebootsBefore, fault.reboots);
         EXPECT_TRUE(messages.shown.empty()) << "the channel leaves telling to its caller";
+        // A controller that may wait for its structure gets no further frame: a read's
+        // select-read would be stored in the structure's place.
+        const bool mayWait = fault.result == TWriteResult::SelectFailed || fault.result == TWriteResult::StructureFailed;
+        EXPECT_EQ(link.channel.MayAwaitStructure(), mayWait);
+        const size_t afterWrite = pedals->Log().size();
+        link.global.ReadGlobal();
+        link.channel.SendCommand(cmdReboot, 0);
+        if (mayWait) {
+            EXPECT_EQ(pedals->Log().size(), afterWrite);
+            EXPECT_EQ(messages.shown, std::vector<std::string>(2, MsgPedalsMayAwaitStructure));
+            EXPECT_EQ(pedals->Structure(stAxisRudder), test::ExpectedHeld(fault, before, Counting()));
+        }
+        messages.shown.clear();
         // Back to a controller that waits for no structure, with the old bytes, for the next case.
         loop.Advance(1000);
         platform.Unplug(*pedals);
@@ -59,6 +72,7 @@ TEST_F(WriteFaultTest, AFailedFrameEndsTheWriteThroughTheChannel) {
         platform.Plug(pedals);
         loop.RunPending();
         ASSERT_NE(link.connection->Device(), nullptr);
+        EXPECT_FALSE(link.channel.MayAwaitStructure()) << "the pedals were plugged in again";
     }
 }
 

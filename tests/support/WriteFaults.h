@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "hid/HidControllerClass.h"
 #include "hid/sim/EmulatedPedals.h"
 #include "link/CommandChannel.h"
+#include "tests/support/FakeServices.h"
 
 namespace qzr::test {
 
@@ -80,6 +82,42 @@ inline size_t FramesTakenSince(const sim::TEmulatedPedals& pedals, size_t logFro
     for (size_t i = logFrom; i < pedals.Log().size(); ++i)
         taken += pedals.Log()[i].kind == sim::TEmulatedPedals::TLogEntry::Set && !pedals.Log()[i].bytes.empty();
     return taken;
+}
+
+struct TWriteFaultOutcome {
+    TWriteResult result = TWriteResult::NotSent;
+    size_t framesTaken = 0;
+    sim::TEmulatedPedals::TStructure held{}, expectedHeld{};
+    int reboots = 0;
+    std::vector<std::string> messages;
+};
+
+// A structure write of the rudder on checked-out pedals through the command channel, with the
+// fault armed, as a platform's test runs it; what happened, and what the controller should hold.
+inline TWriteFaultOutcome RunWriteFault(const TWriteFault& fault, THidDevice& device, sim::TEmulatedPedals& pedals) {
+    THidCaps caps;
+    device.QueryCaps(caps);
+    TConnectionState state{&device, caps.FeatureReportByteLength};
+    TRecordingMessages messages;
+    TManualTicks ticks;
+    TScriptedPump pump(ticks);
+    TCommandChannel channel(state, messages, ticks, pump);
+    const sim::TEmulatedPedals::TStructure before = pedals.Structure(stAxisRudder);
+    sim::TEmulatedPedals::TStructure written{};
+    for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(0x40 + i);
+    const size_t logFrom = pedals.Log().size();
+    const int rebootsBefore = pedals.Reboots();
+    ArmWriteFault(pedals, fault);
+    TWriteFaultOutcome outcome;
+    outcome.result = channel.WriteStructure(stAxisRudder, [&](TReportBuffer& buffer) {
+        for (size_t i = 0; i < written.size(); ++i) buffer[i + 1] = written[i];
+    });
+    outcome.framesTaken = FramesTakenSince(pedals, logFrom);
+    outcome.held = pedals.Structure(stAxisRudder);
+    outcome.expectedHeld = ExpectedHeld(fault, before, written);
+    outcome.reboots = pedals.Reboots() - rebootsBefore;
+    outcome.messages = messages.shown;
+    return outcome;
 }
 
 } // namespace qzr::test

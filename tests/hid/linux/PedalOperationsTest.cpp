@@ -55,25 +55,12 @@ TEST(PedalOperationsOnHidraw, AFailedFrameEndsTheStructureWrite)
         qzr::THidDeviceController controller(platform, poster);
         qzr::THidDevice* device = qzr::test::CheckOutPedals(controller, [&] { poster.RunPending(); });
         ASSERT_NE(device, nullptr);
-        qzr::THidCaps caps;
-        device->QueryCaps(caps);
-        qzr::TConnectionState state{device, caps.FeatureReportByteLength};
-        qzr::test::TRecordingMessages messages;
-        qzr::test::TManualTicks ticks;
-        qzr::test::TScriptedPump pump(ticks);
-        qzr::TCommandChannel channel(state, messages, ticks, pump);
-        const TEmulatedPedals::TStructure before = pedals.Structure(qzr::stAxisRudder);
-        TEmulatedPedals::TStructure written{};
-        for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(0x40 + i);
-        qzr::test::ArmWriteFault(pedals, fault);
-        const qzr::TWriteResult result = channel.WriteStructure(qzr::stAxisRudder, [&](qzr::TReportBuffer& buffer) {
-            for (size_t i = 0; i < written.size(); ++i) buffer[i + 1] = written[i];
-        });
-        EXPECT_EQ(result, fault.result);
-        EXPECT_EQ(qzr::test::FramesTakenSince(pedals, 0), fault.framesTaken);
-        EXPECT_EQ(pedals.Structure(qzr::stAxisRudder), qzr::test::ExpectedHeld(fault, before, written));
-        EXPECT_EQ(pedals.Reboots(), fault.reboots);
-        EXPECT_TRUE(messages.shown.empty());
+        const qzr::test::TWriteFaultOutcome outcome = qzr::test::RunWriteFault(fault, *device, pedals);
+        EXPECT_EQ(outcome.result, fault.result);
+        EXPECT_EQ(outcome.framesTaken, fault.framesTaken);
+        EXPECT_EQ(outcome.held, outcome.expectedHeld);
+        EXPECT_EQ(outcome.reboots, fault.reboots);
+        EXPECT_TRUE(outcome.messages.empty());
     }
 }
 
