@@ -158,6 +158,10 @@ bool TConfigApplier::TellWriteResult(size_t index, TWriteResult result, TApplyRe
         Fail(report, TApplyFailure::Disconnected, "Педали отключились до записи " + what + ".");
         return false;
     case TWriteResult::SelectFailed:
+        if (connection_.Device() && connection_.Device()->IsGone()) {
+            Fail(report, TApplyFailure::Disconnected, "Педали отключились до записи " + what + ".");
+            return false;
+        }
         Fail(report, TApplyFailure::WriteFailed,
              "Педали не приняли команду записи " + what + ": она не записана, дальше ничего не "
              "отправлено. Отключите педали от USB и подключите их снова, затем повторите запись.");

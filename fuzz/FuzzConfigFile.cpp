@@ -37,7 +37,8 @@ std::string WithKeyTwice(const std::string& text, const std::string& after) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qzr;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const size_t depth = 17 + (size * 7919) % 100000;
+    // Now and then as deep as the library's recursion once broke, else just past the limit.
+    const size_t depth = size % 64 == 0 ? 100000 : 17 + size % 1000;
     fuzz::Check(Refused(std::string(depth, '[') + text + std::string(depth, ']')));
     TPedalConfig loaded;
     try {

@@ -413,6 +413,19 @@ TEST_F(ConfigApplierTest, ARebootThatNeverComesEndsWithTheTimeout) {
     EXPECT_LT(loop.nowMs - again, TConfigApplier::RebootTimeoutMs + 1100);
 }
 
+TEST_F(ConfigApplierTest, PedalsGoneBeforeTheSelectWriteAreNotWrittenAndSaidGone) {
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    applier.OnProgress = [&](const TApplyProgress& p) {
+        if (p.stage == TApplyStage::Writing) platform.Unplug(*pedals);   // not yet announced
+    };
+    const TApplyReport report = Apply(file);
+    EXPECT_EQ(report.failure, TApplyFailure::Disconnected);
+    EXPECT_EQ(report.failureText, "Педали отключились до записи структуры «Руль» (rudder).");
+    EXPECT_EQ(report.outcomes[siRudder], O::NotWritten) << "none of its frames reached the pedals";
+    EXPECT_TRUE(Writes().empty());
+}
+
 TEST_F(ConfigApplierTest, AStopBeforeTheFirstWriteWritesNothingAndEndsWithTheApply) {
     TPedalConfig file = Read();
     Tune(file.structures[siRudder], 50, 50);
