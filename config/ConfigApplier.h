@@ -78,8 +78,9 @@ public:
 private:
     bool WriteOne(size_t index, const TStructurePlan& plan, TApplyReport& report);
     bool TellWriteResult(size_t index, TWriteResult result, TApplyReport& report);
-    // Waits until the pedals have left since `departuresBefore` and answer again; true with
-    // their Global structure read.
+    // Waits until the pedals have left since `departuresBefore` (the reboot) and answer again:
+    // Back with their Global structure read; NotBack after RebootTimeoutMs; Unreadable when
+    // they are there but their Global cannot be read.
     enum class TReturn { Back, NotBack, Unreadable };
     TReturn WaitForReturn(uint32_t departuresBefore, TReportBuffer& global);
     void Verify(TApplyReport& report, const std::vector<size_t>& written);
