@@ -11,6 +11,7 @@ const char* OutcomeText(TStructureOutcome outcome) {
     case TStructureOutcome::ReadBackDifferent: return "записана, но прочитана иначе";
     case TStructureOutcome::WrittenUnverified: return "записана, не проверена";
     case TStructureOutcome::NotWritten: return "не записана";
+    case TStructureOutcome::PossiblyDamaged: return "не записана, возможно испорчена";
     }
     return "";
 }

@@ -25,11 +25,6 @@ TConfigApplier::TConfigApplier(const TPedalConnection& connection, TCommandChann
                                ITickCounter& ticks, IMessagePump& pump)
     : connection_(connection), channel_(channel), ticks_(ticks), pump_(pump) {}
 
-std::string TConfigApplier::CurrentInstance() const {
-    const THidDevice* device = connection_.Device();
-    return device ? device->PnPInfo().DeviceInstance : std::string();
-}
-
 bool TConfigApplier::ReadAll(std::array<TStructureBytes, StructureCount>& structures,
                              std::string& error) {
     if (!channel_.HasDevice()) {
@@ -38,6 +33,10 @@ bool TConfigApplier::ReadAll(std::array<TStructureBytes, StructureCount>& struct
     }
     if (!channel_.FeatureReportsSupported()) {
         error = MsgFeatureReportsNotSupported;
+        return false;
+    }
+    if (channel_.MayAwaitStructure()) {
+        error = MsgPedalsMayAwaitStructure;
         return false;
     }
     for (size_t i = 0; i < StructureCount; ++i) {
@@ -82,13 +81,12 @@ TApplyReport TConfigApplier::Execute(const TApplyPlan& plan, bool dryRun) {
                                                     : TStructureOutcome::NotWritten;
         if (report.outcomes[i] == TStructureOutcome::NotWritten) toWrite.push_back(i);
     }
-    if (toWrite.empty()) return report;
-    if (!channel_.HasDevice()) {
-        Fail(report, TApplyFailure::NoPedals, MsgControllerNotFound);
+    if (toWrite.empty() || !channel_.HasDevice()) {
+        stopRequested_ = false;
+        if (!toWrite.empty()) Fail(report, TApplyFailure::NoPedals, MsgControllerNotFound);
         return report;
     }
     unit_ = UnitIdentityOf(plan.structures[siGlobal].current);
-    stopRequested_ = false;
     written_ = 0;
     toWrite_ = int(toWrite.size());
     std::vector<size_t> written;
@@ -97,7 +95,10 @@ TApplyReport TConfigApplier::Execute(const TApplyPlan& plan, bool dryRun) {
         if (wentOut) written.push_back(index);
         if (!report.Succeeded()) break;
     }
-    if (report.Succeeded()) Verify(report, written);
+    // What was written before a stop is checked all the same.
+    if (report.Succeeded() || (report.failure == TApplyFailure::Stopped && !written.empty()))
+        Verify(report, written);
+    stopRequested_ = false;
     return report;
 }
 
@@ -107,29 +108,35 @@ bool TConfigApplier::WriteOne(size_t index, const TStructurePlan& plan, TApplyRe
         Fail(report, TApplyFailure::Stopped, "Запись остановлена по просьбе пользователя.");
         return false;
     }
-    const std::string instance = CurrentInstance();
-    if (instance.empty()) {
+    if (!connection_.Device()) {
         Fail(report, TApplyFailure::Disconnected,
              "Педали отключились до записи структуры " + StructureName(index) + ".");
         return false;
     }
     Progress(TApplyStage::Writing, index);
-    channel_.WriteStructure(StructureKinds()[index].id,
-                            [&](TReportBuffer& buffer) { PutStructure(index, plan.target, buffer); });
+    // Sampled again as the reboot command goes out: a drop-out during the 1000 ms wait is not
+    // the reboot, while pedals that leave during the wait and get no reboot command count.
+    uint32_t departures = connection_.Departures();
+    const TWriteResult result = channel_.WriteStructure(
+        StructureKinds()[index].id, [&](TReportBuffer& buffer) { PutStructure(index, plan.target, buffer); },
+        [&] { departures = connection_.Departures(); });
+    if (!TellWriteResult(index, result, report)) return result == TWriteResult::RebootFailed;
     ++written_;
     report.outcomes[index] = TStructureOutcome::WrittenUnverified;
     Progress(TApplyStage::WaitingForReboot, index);
-    if (!WaitForReturn(instance)) {
+    TReportBuffer global;
+    switch (WaitForReturn(departures, global)) {
+    case TReturn::NotBack:
         Fail(report, TApplyFailure::NotBack,
              "Педали не вернулись за " + SecondsText(RebootTimeoutMs) +
                  " после записи структуры " + StructureName(index) + ".");
         return true;
-    }
-    TReportBuffer global;
-    if (!channel_.TryReadStructure(stGlobal, global)) {
+    case TReturn::Unreadable:
         Fail(report, TApplyFailure::ReadFailed,
              "Не удалось прочитать структуру " + StructureName(siGlobal) + " после перезагрузки.");
         return true;
+    case TReturn::Back:
+        break;
     }
     const TUnitIdentity back = UnitIdentityOf(TStructureCodec::BytesOf(global));
     if (!back.SameUnit(unit_))
@@ -140,14 +147,54 @@ bool TConfigApplier::WriteOne(size_t index, const TStructurePlan& plan, TApplyRe
     return true;
 }
 
-// Back means connected through a plug other than the one that rebooted.
-bool TConfigApplier::WaitForReturn(const std::string& goneInstance) {
+// The outcome of a write that did not get through, with what to do; false when it failed.
+bool TConfigApplier::TellWriteResult(size_t index, TWriteResult result, TApplyReport& report) {
+    const std::string what = "структуры " + StructureName(index);
+    switch (result) {
+    case TWriteResult::Done:
+    case TWriteResult::DeviceDropped:
+        return true;
+    case TWriteResult::NotSent:
+        Fail(report, TApplyFailure::Disconnected, "Педали отключились до записи " + what + ".");
+        return false;
+    case TWriteResult::SelectFailed:
+        if (connection_.Device() && connection_.Device()->IsGone()) {
+            Fail(report, TApplyFailure::Disconnected, "Педали отключились до записи " + what + ".");
+            return false;
+        }
+        Fail(report, TApplyFailure::WriteFailed,
+             "Педали не приняли команду записи " + what + ": она не записана, дальше ничего не "
+             "отправлено. Отключите педали от USB и подключите их снова, затем повторите запись.");
+        return false;
+    case TWriteResult::StructureFailed:
+        report.outcomes[index] = TStructureOutcome::PossiblyDamaged;
+        Fail(report, TApplyFailure::WriteFailed,
+             "Передача " + what + " не удалась: в педалях она могла быть испорчена, команда "
+             "перезагрузки не отправлена. Отключите педали от USB и подключите их снова, затем "
+             "проверьте структуру или верните её из резервной копии.");
+        return false;
+    case TWriteResult::RebootFailed:
+        ++written_;
+        report.outcomes[index] = TStructureOutcome::WrittenUnverified;
+        Fail(report, TApplyFailure::RebootFailed,
+             "После записи " + what + " не прошла команда перезагрузки. Отключите педали от USB и "
+             "подключите их снова, затем проверьте настройки.");
+        return false;
+    }
+    return false;
+}
+
+TConfigApplier::TReturn TConfigApplier::WaitForReturn(uint32_t departuresBefore, TReportBuffer& global) {
     const uint32_t start = ticks_.Milliseconds();
     for (;;) {
-        const std::string instance = CurrentInstance();
-        if (!instance.empty() && instance != goneInstance) return true;
+        const THidDevice* device = connection_.Device();
+        if (connection_.Departures() != departuresBefore && device && !device->IsGone()) {
+            if (channel_.TryReadStructure(stGlobal, global)) return TReturn::Back;
+            // Gone again before it answered: it is still on its way back.
+            if (!device->IsGone()) return TReturn::Unreadable;
+        }
         const uint32_t elapsed = ticks_.Milliseconds() - start;
-        if (elapsed >= RebootTimeoutMs) return false;
+        if (elapsed >= RebootTimeoutMs) return TReturn::NotBack;
         pump_.WaitAndProcess(RebootTimeoutMs - elapsed);
     }
 }

@@ -21,10 +21,15 @@ enum class TStructureOutcome {
     Verified,           // written, and read back as meant
     ReadBackDifferent,  // written, but read back otherwise
     WrittenUnverified,  // written; the pedals failed before it could be read back
-    NotWritten,         // it changes, but an earlier failure stopped the apply
+    NotWritten,         // it changes, but it was not written (a failure stopped the apply)
+    PossiblyDamaged,    // its frame failed after the select-write went out: the pedals may hold part of it
 };
 
-enum class TApplyFailure { None, NoPedals, ReadFailed, Disconnected, NotBack, OtherUnit, ReadBackDifferent, Stopped };
+enum class TApplyFailure {
+    None, NoPedals, ReadFailed, Disconnected, NotBack, OtherUnit, ReadBackDifferent, Stopped,
+    WriteFailed,    // the select-write or the structure frame failed; nothing followed it
+    RebootFailed,   // the reboot command after a structure failed with the pedals there
+};
 
 struct TApplyReport {
     TApplyPlan plan;
@@ -62,7 +67,9 @@ public:
     // records) and reports as Apply does.
     TApplyReport Execute(const TApplyPlan& plan, bool dryRun);
 
-    // Stops before the next structure; the one being written is finished first.
+    // Stops before the next structure; the one being written is finished first (its reboot and
+    // the pedals' return). A request made while the apply reads the pedals stops it before its
+    // first write; the request ends with the apply.
     void RequestStop() { stopRequested_ = true; }
     std::function<void(const TApplyProgress&)> OnProgress;
 
@@ -70,11 +77,15 @@ public:
 
 private:
     bool WriteOne(size_t index, const TStructurePlan& plan, TApplyReport& report);
-    bool WaitForReturn(const std::string& goneInstance);
+    bool TellWriteResult(size_t index, TWriteResult result, TApplyReport& report);
+    // Waits until the pedals have left since `departuresBefore` (the reboot) and answer again:
+    // Back with their Global structure read; NotBack after RebootTimeoutMs; Unreadable when
+    // they are there but their Global cannot be read.
+    enum class TReturn { Back, NotBack, Unreadable };
+    TReturn WaitForReturn(uint32_t departuresBefore, TReportBuffer& global);
     void Verify(TApplyReport& report, const std::vector<size_t>& written);
     void Fail(TApplyReport& report, TApplyFailure failure, std::string text);
     void Progress(TApplyStage stage, size_t structure = 0);
-    std::string CurrentInstance() const;
 
     const TPedalConnection& connection_;
     TCommandChannel& channel_;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
 
 #include "config/AtomicFile.h"
 #include "config/StructureCodec.h"
@@ -59,11 +61,36 @@ std::string PlaceOf(const std::string& text, size_t bytePosition) {
     return "строка " + std::to_string(line) + ", столбец " + std::to_string(column);
 }
 
+// The file nests four levels (structures, a structure, its fields); anything far deeper is no
+// configuration, and would take the parser's recursion down with it.
+constexpr int MaxNesting = 16;
+
+// Refuses, while the parser reads, nesting deeper than MaxNesting and a key given twice in one
+// object: the library would keep only the last copy, so a field could hide behind its twin.
+class TStrictness {
+public:
+    bool operator()(int depth, TJson::parse_event_t event, TJson& parsed) {
+        using E = TJson::parse_event_t;
+        if ((event == E::object_start || event == E::array_start) && depth >= MaxNesting)
+            Refuse("Файл вложен глубже " + std::to_string(MaxNesting) +
+                   " уровней: это не файл настроек педалей.");
+        if (event == E::object_start) keys_.emplace_back();
+        if (event == E::object_end && !keys_.empty()) keys_.pop_back();
+        if (event == E::key && !keys_.empty() && !keys_.back().insert(parsed.get<std::string>()).second)
+            Refuse("Поле " + Quoted(parsed.get<std::string>()) +
+                   " указано в одном объекте дважды: неясно, какое из значений верное.");
+        return true;
+    }
+
+private:
+    std::vector<std::set<std::string>> keys_;
+};
+
 TJson Parse(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         Refuse("Файл пуст: в нём нет настроек педалей.");
     try {
-        return TJson::parse(text);
+        return TJson::parse(text, TStrictness());
     } catch (const TJson::parse_error& e) {
         Refuse("Файл не в формате JSON: ошибка синтаксиса (" + PlaceOf(text, e.byte) + ").");
     } catch (const TJson::out_of_range&) {
@@ -80,11 +107,12 @@ void CheckHeader(const TJson& root) {
         Refuse(std::string("Это не файл настроек педалей: поле «format» должно быть «") +
                ConfigFormatName + "».");
     const auto version = root.find("version");
-    if (version == root.end() || !version->is_number_integer() || *version < 1)
+    // Non-negative integers parse as unsigned, however large.
+    if (version == root.end() || !version->is_number_unsigned() || version->get<uint64_t>() < 1)
         Refuse("Поле «version» должно быть целым числом от 1.");
-    if (*version > ConfigFormatVersion)
+    if (version->get<uint64_t>() > uint64_t(ConfigFormatVersion))
         Refuse("Файл записан более новой программой (версия формата " +
-               std::to_string(version->get<int64_t>()) + "); эта программа читает версию " +
+               std::to_string(version->get<uint64_t>()) + "); эта программа читает версию " +
                std::to_string(ConfigFormatVersion) + ".");
 }
 
@@ -188,6 +216,13 @@ void SaveConfigFile(const std::string& path, const TPedalConfig& config) {
     std::string error;
     if (!WriteFileAtomically(path, ConfigToText(config), error))
         Refuse("Не удалось записать файл " + path + ": " + error);
+}
+
+TPedalConfig LoadConfigFromStream(std::FILE* stream, const std::string& name) {
+    std::string text, error;
+    if (!ReadWholeStream(stream, text, error))
+        Refuse("Не удалось прочитать " + name + ": " + error);
+    return ConfigFromText(text);
 }
 
 TPedalConfig LoadConfigFile(const std::string& path) {

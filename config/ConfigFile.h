@@ -2,6 +2,7 @@
 // The configuration file: JSON in UTF-8, one file for the whole configuration. The structure
 // bytes are what counts; the decoded fields beside them are for people to read and diff, and a
 // file whose fields disagree with its bytes is refused as edited half-way.
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,8 @@ TPedalConfig ConfigFromText(const std::string& text);
 // Throws EConfigFileError with the system's reason.
 void SaveConfigFile(const std::string& path, const TPedalConfig& config);
 TPedalConfig LoadConfigFile(const std::string& path);
+// The same from an open stream (standard input), with the same size limit; `name` names it.
+TPedalConfig LoadConfigFromStream(std::FILE* stream, const std::string& name);
 
 // Now as "2026-12-11T19:05:00Z".
 std::string UtcTimestamp();

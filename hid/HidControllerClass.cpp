@@ -117,13 +117,21 @@ void THidDevice::QueryCaps(THidCaps& caps) {
 bool THidDevice::GetFeatureReport(uint8_t* buffer, int32_t length) {
     if (buffer == nullptr || length <= 0 || !EnsureOpen())
         return false;
-    return platform_.GetFeature(handle_, buffer, length);
+    errno = 0;
+    return NoteTransfer(platform_.GetFeature(handle_, buffer, length));
 }
 
 bool THidDevice::SetFeatureReport(const uint8_t* buffer, int32_t length) {
     if (buffer == nullptr || length <= 0 || !EnsureOpen())
         return false;
-    return platform_.SetFeature(handle_, buffer, length);
+    errno = 0;
+    return NoteTransfer(platform_.SetFeature(handle_, buffer, length));
+}
+
+bool THidDevice::NoteTransfer(bool transferred) {
+    if (!transferred && platform_.IsGoneError(platform_.LastError()))
+        transferFoundGone_ = true;
+    return transferred;
 }
 
 void THidDevice::CloseHandles() {

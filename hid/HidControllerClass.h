@@ -68,6 +68,8 @@ public:
     void QueryCaps(THidCaps& caps);
     bool GetFeatureReport(uint8_t* buffer, int32_t length) override;
     bool SetFeatureReport(const uint8_t* buffer, int32_t length) override;
+    // Unplugged, or a feature transfer failed because the device has left the system.
+    bool IsGone() const override { return !pluggedIn_ || transferFoundGone_; }
     bool EnsureOpen();
     void CloseHandles();
     void Unplug();
@@ -77,6 +79,7 @@ public:
 private:
     friend class THidDeviceController;
     THidHandle OpenPath();
+    bool NoteTransfer(bool transferred);
 
     THidDeviceController* controller_;
     IHidPlatform& platform_;
@@ -88,6 +91,7 @@ private:
     THidHandle handle_ = InvalidHidHandle;
     bool readWrite_ = false;
     bool pluggedIn_ = true;
+    bool transferFoundGone_ = false;
     bool checkedOut_ = false;
     bool inHandler_ = false;
 };

@@ -80,6 +80,8 @@ public:
     // The system's error code of the last call that failed (errno here; Windows' own codes
     // there), never 0 once a call has failed. Callers clear errno before the call.
     virtual int LastError() const { return errno != 0 ? errno : EIO; }
+    // Whether that error says the device has left the system (unplugged, rebooting).
+    virtual bool IsGoneError(int error) const { return error == ENODEV; }
 
     // Device-node change notifications. The callback runs from the event loop, once per change.
     virtual void SetChangeCallback(std::function<void()> callback) = 0;

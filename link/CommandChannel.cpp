@@ -7,6 +7,42 @@ namespace qzr {
 const char* const MsgFeatureReportsNotSupported = "Feature Report не поддерживаются";
 const char* const MsgControllerNotFound = "Контроллер не найден";
 
+const char* const MsgPedalsMayAwaitStructure =
+    "Педали могут ждать структуру после неудавшейся записи и записали бы вместо неё любую "
+    "следующую команду, поэтому она не отправлена.\nОтключите педали от USB и подключите их снова.";
+
+namespace {
+
+const char* const ReplugAdvice = "Отключите педали от USB и подключите их снова";
+
+} // namespace
+
+std::string WriteFailureText(TWriteResult result) {
+    switch (result) {
+    case TWriteResult::SelectFailed:
+        return std::string("Педали не приняли команду записи структуры: структура не записана, "
+                           "команда перезагрузки не отправлена.\n") +
+               ReplugAdvice + ", затем запишите структуру снова.";
+    case TWriteResult::StructureFailed:
+        return std::string("Передача структуры в педали не удалась: структура в педалях могла "
+                           "быть испорчена, команда перезагрузки не отправлена.\n") +
+               ReplugAdvice + ", затем проверьте структуру или верните её из резервной копии.";
+    case TWriteResult::RebootFailed:
+        return std::string("Структура передана в педали, но команда перезагрузки не прошла.\n") +
+               ReplugAdvice + ", затем проверьте структуру.";
+    case TWriteResult::Done:
+    case TWriteResult::NotSent:
+    case TWriteResult::DeviceDropped:
+        break;
+    }
+    return {};
+}
+
+void TellWriteFailure(IUserMessages& messages, TWriteResult result) {
+    const std::string text = WriteFailureText(result);
+    if (!text.empty()) messages.ShowMessage(text);
+}
+
 uint8_t AxisOfStructure(uint8_t structureId) {
     switch (structureId) {
     case stAxisLeftBrake: return 1;
@@ -39,16 +75,31 @@ void Delay(uint32_t ms, ITickCounter& ticks, IMessagePump& pump) {
     }
 }
 
+bool TCommandChannel::MayAwaitStructure() const {
+    return awaitingDevice_ && awaitingDevice_ == state_.device && awaitingDepartures_ == state_.departures &&
+           !state_.device->IsGone();
+}
+
+void TCommandChannel::NoteFailedWrite() {
+    awaitingDevice_ = state_.device;
+    awaitingDepartures_ = state_.departures;
+}
+
 void TCommandChannel::SendCommand(uint8_t command, uint8_t argument) {
     if (!HasDevice()) return;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
         return;
     }
+    if (MayAwaitStructure()) {
+        messages_.ShowMessage(MsgPedalsMayAwaitStructure);
+        return;
+    }
     SendFrame(command, argument);
 }
 
 bool TCommandChannel::SendFrame(uint8_t command, uint8_t argument) {
+    if (MayAwaitStructure()) return false;
     TReportBuffer frame(state_.featureReportLength);
     frame[1] = CommandMarker;
     frame[2] = command;
@@ -64,7 +115,7 @@ void TCommandChannel::ReadFeature(TReportBuffer& buffer) {
 
 bool TCommandChannel::ReadStructure(uint8_t structureId, TReportBuffer& buffer) {
     SendCommand(cmdSelectRead, structureId);
-    if (!HasDevice() || !FeatureReportsSupported()) return false;
+    if (!HasDevice() || !FeatureReportsSupported() || MayAwaitStructure()) return false;
     ReadFeature(buffer);
     return true;
 }
@@ -76,22 +127,42 @@ bool TCommandChannel::TryReadStructure(uint8_t structureId, TReportBuffer& buffe
     return state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
 }
 
-void TCommandChannel::WriteStructure(uint8_t structureId,
-                                     const std::function<void(TReportBuffer&)>& encode) {
-    if (!HasDevice()) return;
+TWriteResult TCommandChannel::WriteStructure(uint8_t structureId,
+                                             const std::function<void(TReportBuffer&)>& encode,
+                                             const std::function<void()>& beforeReboot) {
+    if (!HasDevice()) return TWriteResult::NotSent;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);
-        return;
+        return TWriteResult::NotSent;
     }
-    SendCommand(cmdSelectWrite, structureId);
+    if (MayAwaitStructure()) {
+        messages_.ShowMessage(MsgPedalsMayAwaitStructure);
+        return TWriteResult::NotSent;
+    }
+    if (!SendFrame(cmdSelectWrite, structureId)) {
+        NoteFailedWrite();
+        return TWriteResult::SelectFailed;
+    }
     TReportBuffer report(state_.featureReportLength);
     encode(report);
-    state_.device->SetFeatureReport(report.data(), state_.featureReportLength);
+    if (!HasDevice() || !state_.device->SetFeatureReport(report.data(), state_.featureReportLength)) {
+        NoteFailedWrite();
+        return TWriteResult::StructureFailed;
+    }
     {
         const TBusyScope busy(busy_);
         Delay(1000);
     }
-    SendCommand(cmdReboot, 0);
+    if (!HasDevice()) return TWriteResult::DeviceDropped;
+    if (!FeatureReportsSupported()) {
+        messages_.ShowMessage(MsgFeatureReportsNotSupported);
+        return TWriteResult::DeviceDropped;
+    }
+    if (beforeReboot) beforeReboot();
+    IFeatureDevice& device = *state_.device;
+    // A controller that reboots at once may leave before it answers the frame that rebooted it.
+    if (!SendFrame(cmdReboot, 0) && !device.IsGone()) return TWriteResult::RebootFailed;
+    return TWriteResult::Done;
 }
 
 } // namespace qzr

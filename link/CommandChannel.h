@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "link/ConnectionState.h"
@@ -32,6 +33,27 @@ constexpr int32_t MinFeatureLength = 2;
 
 extern const char* const MsgFeatureReportsNotSupported;   // "Feature Report не поддерживаются"
 extern const char* const MsgControllerNotFound;           // "Контроллер не найден"
+
+// What a structure write got through. The frames after a failed one are never sent: after a
+// select-write the controller takes the next frame as the structure, whatever it is.
+enum class TWriteResult {
+    Done,              // select-write, structure and reboot command went out
+    NotSent,           // no device, or no feature reports: nothing went out
+    SelectFailed,      // the select-write frame failed; nothing else went out
+    StructureFailed,   // the structure frame failed after the select-write; no reboot command
+    DeviceDropped,     // the structure went out; the pedals left during the wait, no reboot command
+    RebootFailed,      // the structure went out; the reboot command failed with the pedals there
+};
+
+// After a select-write or structure frame failed, the pedals may still wait for their
+// structure and would store the next frame in its place: until they leave (unplugged, or
+// rebooted), no frame goes to them and this is shown instead.
+extern const char* const MsgPedalsMayAwaitStructure;
+
+// What the user is told of a failed structure write, and what to do; "" when it went out.
+std::string WriteFailureText(TWriteResult result);
+// Shows WriteFailureText as a message of its own, when there is one.
+void TellWriteFailure(IUserMessages& messages, TWriteResult result);
 
 // Axis number N of the axis records and the structure id that carries it.
 uint8_t AxisOfStructure(uint8_t structureId);   // 17 -> 1, 18 -> 2, any other -> 0
@@ -76,6 +98,9 @@ public:
     // refuses to move it, so it counts as none, like 0.
     bool FeatureReportsSupported() const { return state_.featureReportLength >= MinFeatureLength; }
     IUserMessages& Messages() { return messages_; }
+    // Whether a failed structure write left the pedals, still on the same plug, perhaps
+    // waiting for their structure; nothing is sent to them then.
+    bool MayAwaitStructure() const;
     int32_t FeatureReportLength() const { return state_.featureReportLength; }
 
     // 00 A5 command argument, zeros up to the feature report length.
@@ -89,12 +114,19 @@ public:
     // with nothing shown, when there is no device or either transfer failed.
     bool TryReadStructure(uint8_t structureId, TReportBuffer& buffer);
     // Select-write, the structure the encoder fills from byte 1 on, 1000 ms, reboot. The
-    // busy indicator is on for the wait.
-    void WriteStructure(uint8_t structureId, const std::function<void(TReportBuffer&)>& encode);
+    // busy indicator is on for the wait. A failed frame ends the write: nothing follows it.
+    // `beforeReboot` runs just before the reboot command goes out. Transfer failures are
+    // not shown here: the caller tells them (TellWriteFailure) or reports them.
+    TWriteResult WriteStructure(uint8_t structureId, const std::function<void(TReportBuffer&)>& encode,
+                                const std::function<void()>& beforeReboot = {});
     void Delay(uint32_t ms) { qzr::Delay(ms, ticks_, pump_); }
 
 private:
     bool SendFrame(uint8_t command, uint8_t argument);
+    void NoteFailedWrite();
+
+    const IFeatureDevice* awaitingDevice_ = nullptr;   // the pedals a write failed on
+    uint32_t awaitingDepartures_ = 0;                  // their departures then
 
     const TConnectionState& state_;
     IUserMessages& messages_;

@@ -10,6 +10,7 @@ namespace qzr {
 struct TConnectionState {
     IFeatureDevice* device = nullptr;   // none while the pedals are not found
     int32_t featureReportLength = 0;    // FeatureReportByteLength of the pedals' capabilities
+    uint32_t departures = 0;            // how often the pedals have left (unplug, reboot)
 };
 
 } // namespace qzr

@@ -30,7 +30,9 @@ TPedalConnection::~TPedalConnection() {
 }
 
 void TPedalConnection::HidCtlDeviceChange() {
+    NoteDeparture();
     device_ = nullptr;
+    deviceDeparted_ = false;
     state_.device = nullptr;
     HidCtl_.OfferDevices();
     RefreshConnection();
@@ -42,12 +44,25 @@ bool TPedalConnection::HidCtlEnumerate(THidDevice& HidDev, int32_t Idx) {
     HidCtl_.CheckOutAt(Idx, checkedOut);
     if (IsPedals(HidDev)) {
         device_ = &HidDev;
+        deviceDeparted_ = false;
         state_.device = &HidDev;
         THidCaps caps;
         HidDev.QueryCaps(caps);
         state_.featureReportLength = caps.FeatureReportByteLength;
     }
     return true;
+}
+
+uint32_t TPedalConnection::Departures() const {
+    NoteDeparture();
+    return departures_;
+}
+
+void TPedalConnection::NoteDeparture() const {
+    if (device_ && !deviceDeparted_ && device_->IsGone()) {
+        deviceDeparted_ = true;
+        state_.departures = ++departures_;
+    }
 }
 
 void TPedalConnection::RefreshConnection() {

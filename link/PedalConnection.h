@@ -47,6 +47,9 @@ public:
 
     const TConnectionView& View() const { return view_; }
     THidDevice* Device() const { return device_; }
+    // How many times its pedals have left: each time it drops its device because it was
+    // unplugged, or a transfer on it failed because the device is gone. A reboot is one.
+    uint32_t Departures() const;
     std::function<void()> OnViewChanged;      // called after every change of View()
     // Whether the pedals' udev rule is installed; asked at every refresh without the pedals.
     std::function<bool()> UdevRuleInstalled = PedalsUdevRuleInstalled;
@@ -55,12 +58,15 @@ private:
     void SetCalibrating(bool calibrating);
     std::string StatusHint(bool connected) const;
     void Changed();
+    void NoteDeparture() const;
 
     THidDeviceController& HidCtl_;
     TConnectionState& state_;
     TCommandChannel& channel_;
     TGlobalRecord& global_;
     THidDevice* device_ = nullptr;
+    mutable bool deviceDeparted_ = false;   // device_'s departure is counted
+    mutable uint32_t departures_ = 0;
     TConnectionView view_;
 };
 

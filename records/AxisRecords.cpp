@@ -191,7 +191,9 @@ void TAxisRecords::Encode(TReportBuffer& buffer) const {
 }
 
 void TAxisRecords::WriteAxis(uint8_t axis) {
-    channel_.WriteStructure(StructureOfAxis(axis), [this](TReportBuffer& buffer) { Encode(buffer); });
+    TellWriteFailure(channel_.Messages(), channel_.WriteStructure(StructureOfAxis(axis), [this](TReportBuffer& buffer) {
+                         Encode(buffer);
+                     }));
 }
 
 } // namespace qzr

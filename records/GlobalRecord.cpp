@@ -102,7 +102,8 @@ void TGlobalRecord::Encode(TReportBuffer& buffer) const {
 }
 
 void TGlobalRecord::WriteGlobal() {
-    channel_.WriteStructure(stGlobal, [this](TReportBuffer& buffer) { Encode(buffer); });
+    TellWriteFailure(channel_.Messages(),
+                     channel_.WriteStructure(stGlobal, [this](TReportBuffer& buffer) { Encode(buffer); }));
 }
 
 } // namespace qzr

@@ -34,6 +34,11 @@ void MoveOn(const std::weak_ptr<sim::TEmulatedPedals>& weak, IEventPoster& poste
 
 TDemoController::TDemoController(sim::TSimulatedPlatform& platform, std::string file)
     : file_(std::move(file)) {
+    if (!file_.empty())
+        lock_ = std::make_unique<TFileLock>(file_, [this] {
+            std::fprintf(stderr, "qzr-pedalctl: виртуальные педали %s заняты другим запуском "
+                                 "qzr-pedalctl; ожидание его конца\n", file_.c_str());
+        });
     const bool stored = !file_.empty() && std::filesystem::exists(file_);
     pedals_ = stored ? PedalsOf(LoadConfigFile(file_)) : std::make_shared<sim::TEmulatedPedals>();
     if (!file_.empty()) {

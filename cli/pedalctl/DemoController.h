@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "cli/pedalctl/FileLock.h"
 #include "hid/sim/SimulatedPlatform.h"
 
 namespace qzr::pedalctl {
 
 class TDemoController {
 public:
-    // Throws EConfigFileError when the file is there but cannot be taken.
+    // Throws EConfigFileError when the file is there but cannot be taken. While another run
+    // uses the same file, waits for it (and says so).
     TDemoController(sim::TSimulatedPlatform& platform, std::string file);
     ~TDemoController();
 
@@ -22,8 +24,9 @@ public:
 private:
     void Store();
 
-    std::shared_ptr<sim::TEmulatedPedals> pedals_;
     std::string file_;
+    std::unique_ptr<TFileLock> lock_;   // taken before the file is read, kept to the last store
+    std::shared_ptr<sim::TEmulatedPedals> pedals_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

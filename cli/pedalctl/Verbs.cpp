@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/InterruptWatch.h"
 #include "cli/Version.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
@@ -53,8 +54,7 @@ bool ReadPedals(TPedalctlSession& session, TPedalConfig& config) {
 
 bool LoadFile(const std::string& path, TPedalConfig& config) {
     try {
-        config = path == "-" ? ConfigFromText(std::string(std::istreambuf_iterator<char>(std::cin), {}))
-                             : LoadConfigFile(path);
+        config = path == "-" ? LoadConfigFromStream(stdin, "стандартный ввод") : LoadConfigFile(path);
         return true;
     } catch (const EConfigFileError& e) {
         Complain((path == "-" ? std::string("стандартный ввод") : path) + ": " + e.what());
@@ -151,6 +151,7 @@ int Apply(const TCommonOptions& common, const std::string& file, const TApplyOpt
                                  "перезагрузки контроллера\n",
                          StructureName(p.structure).c_str(), p.written, p.toWrite);
     };
+    const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
     const TApplyReport report = applier.Apply(config, options, dryRun);
     if (report.failure != TApplyFailure::NoPedals && report.failure != TApplyFailure::ReadFailed)
         PrintPlan(std::cout, report.plan, UnitIdentityOf(report.plan.structures[siGlobal].current),
@@ -183,6 +184,7 @@ int Set(const TCommonOptions& common, const std::vector<std::string>& assignment
     const TApplyPlan plan = editor.Plan(applier.Codec());
     const TUnitIdentity unit = UnitIdentityOf(pedals[siGlobal]);
     PrintPlan(std::cout, plan, unit, unit);
+    const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
     return Finish(applier.Execute(plan, dryRun));
 }
 

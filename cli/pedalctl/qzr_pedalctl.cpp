@@ -39,13 +39,16 @@ const char* const Usage =
     "  factory-reset --yes        writes the factory settings\n"
     "  watch [--count N]          the axes' positions, a line per batch of input reports\n"
     "--demo[=FILE] runs on virtual pedals; with FILE their configuration is kept in FILE\n"
-    "(made with factory values when missing), so successive runs see one controller.\n"
+    "(made with factory values when missing), so successive runs see one controller;\n"
+    "a run on FILE waits while another run uses it.\n"
     "Exit status:\n"
     "  0   done (diff: no differences)\n"
     "  1   diff found differences\n"
     "  2   no usable pedals (the reason and the advice on standard error)\n"
     "  3   the file is unreadable or invalid\n"
-    "  4   the pedals did not come back after a write, or read back different\n"
+    "  4   a write failed, the pedals did not come back after a write or read back\n"
+    "      different, or the apply was interrupted (Ctrl+C: the structure being written\n"
+    "      is finished first; a second Ctrl+C ends at once)\n"
     "  5   a value was refused\n"
     "  64  a wrong command line\n";
 

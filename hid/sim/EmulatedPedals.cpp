@@ -231,13 +231,30 @@ int32_t TEmulatedPedals::Record(TLogEntry::Kind kind, const uint8_t* bytes, int3
     return result;
 }
 
+void TEmulatedPedals::FaultOneSet(int transfersFromNow, TTransferFault fault) {
+    oneSetFaultIn_ = std::max(transfersFromNow, 0);
+    oneSetFault_ = fault;
+}
+
+TTransferFault TEmulatedPedals::NextSetFault() {
+    if (oneSetFaultIn_ == 0) {
+        oneSetFaultIn_ = -1;
+        return oneSetFault_;
+    }
+    if (oneSetFaultIn_ > 0)
+        --oneSetFaultIn_;
+    return setFault;
+}
+
 int32_t TEmulatedPedals::SetFeature(const uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr || length <= 0 || !OnBus() || setFault == TTransferFault::Fail)
+    const TTransferFault fault = NextSetFault();
+    if (buffer == nullptr || length <= 0 || !OnBus() || fault == TTransferFault::Fail)
         return Record(TLogEntry::Set, nullptr, 0, length, -1);
     int32_t received = length;
-    if (setFault == TTransferFault::Short)
+    if (fault == TTransferFault::Short)
         received = std::clamp(shortTransferBytes, 1, length);
-    Record(TLogEntry::Set, buffer, received, length, received);
+    const int32_t result = fault == TTransferFault::FailAfter ? -1 : received;
+    Record(TLogEntry::Set, buffer, received, length, result);
 
     if (pendingWrite_ >= 0) {
         StoreStructure(buffer, received);
@@ -245,7 +262,7 @@ int32_t TEmulatedPedals::SetFeature(const uint8_t* buffer, int32_t length) {
         HandleCommand(buffer[2], buffer[3]);
     }
     // Anything else (a frame cut short before its code, stray data) is taken and ignored.
-    return received;
+    return result;
 }
 
 void TEmulatedPedals::StoreStructure(const uint8_t* buffer, int32_t length) {
@@ -319,7 +336,8 @@ void TEmulatedPedals::HandleCommand(uint8_t code, uint8_t argument) {
 }
 
 int32_t TEmulatedPedals::GetFeature(uint8_t* buffer, int32_t length) {
-    if (buffer == nullptr || length <= 0 || !OnBus() || getFault == TTransferFault::Fail)
+    if (buffer == nullptr || length <= 0 || !OnBus() || getFault == TTransferFault::Fail ||
+        getFault == TTransferFault::FailAfter)
         return Record(TLogEntry::Get, nullptr, 0, length, -1);
     int32_t moved = length;
     if (getFault == TTransferFault::Short)
@@ -350,7 +368,7 @@ void TEmulatedPedals::Attach() {
 std::vector<std::vector<uint8_t>> TEmulatedPedals::ReceivedFrames() const {
     std::vector<std::vector<uint8_t>> frames;
     for (const TLogEntry& entry : log_)
-        if (entry.kind == TLogEntry::Set && entry.result >= 0)
+        if (entry.kind == TLogEntry::Set && !entry.bytes.empty())
             frames.push_back(entry.bytes);
     return frames;
 }

@@ -24,7 +24,8 @@ enum class TOpenRefusal {
 enum class TTransferFault {
     None,
     Short,    // moves only `shortTransferBytes` bytes (report id included) and returns that
-    Fail,     // moves nothing and returns -1
+    Fail,        // moves nothing and returns -1: lost before the device took it
+    FailAfter,   // the device takes it whole, then the transfer returns -1 (its answer is lost)
 };
 
 // Why a device left the bus.
@@ -143,7 +144,7 @@ public:
 
     // Every transfer, in order, and the command codes of the command frames among them.
     const std::vector<TLogEntry>& Log() const { return log_; }
-    std::vector<std::vector<uint8_t>> ReceivedFrames() const;   // the Set entries' bytes
+    std::vector<std::vector<uint8_t>> ReceivedFrames() const;   // the bytes the Set entries took
     std::vector<uint8_t> CommandCodes() const;                  // code of every 00 A5 frame
     int ReadCount() const;
     void ClearLog() { log_.clear(); }
@@ -151,6 +152,8 @@ public:
     // Misbehaviour switches (openRefusal is inherited).
     TTransferFault getFault = TTransferFault::None;
     TTransferFault setFault = TTransferFault::None;
+    // One Set transfer only, `transfersFromNow` after the next (0: the next one), meets `fault`.
+    void FaultOneSet(int transfersFromNow, TTransferFault fault);
     int32_t shortTransferBytes = 5;
     bool vanishAfterSelect = false;   // drops off the bus on the next select-read frame
     bool stayAwayAfterReboot = false; // a reboot command takes it off the bus for good
@@ -166,6 +169,7 @@ public:
 
 private:
     void HandleCommand(uint8_t code, uint8_t argument);
+    TTransferFault NextSetFault();
     void Reboot();
     void StructuresChanged();
     void StoreStructure(const uint8_t* buffer, int32_t length);
@@ -180,6 +184,8 @@ private:
     std::array<TStructure, 3> axes_{};
     uint8_t selectedRead_ = 0;
     int pendingWrite_ = -1;   // structure id after select-write, until the next report
+    int oneSetFaultIn_ = -1;
+    TTransferFault oneSetFault_ = TTransferFault::None;
     TCalibration calibration_ = TCalibration::Idle;
     int calibrationsFinished_ = 0;
     int calibrationsCancelled_ = 0;

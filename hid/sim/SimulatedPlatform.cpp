@@ -44,6 +44,10 @@ std::string TSimulatedPlatform::Plug(std::shared_ptr<TEmulatedHid> device) {
     // with every plug, so a device plugged in again is a different interface.
     std::snprintf(key, sizeof key, "0003:%04X:%04X.%04X", device->VendorID(), device->ProductID(),
                   nextSequence_++);
+    std::string& earlierKey = keysOfDevices_[device.get()];
+    if (keepInstanceKeys && !earlierKey.empty())
+        std::snprintf(key, sizeof key, "%s", earlierKey.c_str());
+    earlierKey = key;
     device->Attach();
     WireBusDrop(device);
     WireInput(device);
@@ -290,20 +294,36 @@ bool TSimulatedPlatform::GetCaps(const std::vector<uint8_t>& preparsed, THidCaps
 }
 
 // Query-only handles cannot move reports; a transfer that moves less than asked fails.
+// A device unplugged or off the bus (also one that left during the transfer without an
+// answer) has gone: ENODEV, as hidraw says; a handle without write access is EBADF; a
+// transfer the device answered short is EIO.
+bool TSimulatedPlatform::TransferFailed(THidHandle handle, const std::shared_ptr<TEmulatedHid>& device,
+                                        int32_t moved) const {
+    if (device) {
+        errno = device->OnBus() || moved >= 0 ? EIO : ENODEV;
+    } else {
+        auto file = handles_.find(handle);
+        errno = file != handles_.end() && !file->second.readWrite && DeviceOf(handle, false) ? EBADF : ENODEV;
+    }
+    return false;
+}
+
 bool TSimulatedPlatform::GetFeature(THidHandle handle, uint8_t* buffer, int32_t length) {
     ++featureCalls_;
     std::shared_ptr<TEmulatedHid> device = DeviceOf(handle, true);
     if (!device || buffer == nullptr || length <= 0)
-        return false;
-    return device->GetFeature(buffer, length) == length;
+        return TransferFailed(handle, device, -1);
+    const int32_t moved = device->GetFeature(buffer, length);
+    return moved == length || TransferFailed(handle, device, moved);
 }
 
 bool TSimulatedPlatform::SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) {
     ++featureCalls_;
     std::shared_ptr<TEmulatedHid> device = DeviceOf(handle, true);
     if (!device || buffer == nullptr || length <= 0)
-        return false;
-    return device->SetFeature(buffer, length) == length;
+        return TransferFailed(handle, device, -1);
+    const int32_t moved = device->SetFeature(buffer, length);
+    return moved == length || TransferFailed(handle, device, moved);
 }
 
 bool TSimulatedPlatform::SetNumInputBuffers(THidHandle handle, uint32_t count) {

@@ -57,6 +57,9 @@ public:
     // Set: plug and unplug are no longer announced, as when the udev monitor cannot start.
     std::string notificationError;
     uint32_t rebootDelayMs = 300;
+    // Set: a device plugged in again (after a reboot, say) gets back the instance key it had,
+    // as a device instance on Windows does.
+    bool keepInstanceKeys = false;
 
     // IHidPlatform
     bool ServicesPresent() const override { return servicesPresent; }
@@ -103,6 +106,7 @@ private:
     // Shared, so a device that drops off the bus during a transfer outlives the call.
     std::shared_ptr<TEmulatedHid> DeviceOf(THidHandle handle, bool needReadWrite) const;
     std::string FreePath() const;
+    bool TransferFailed(THidHandle handle, const std::shared_ptr<TEmulatedHid>& device, int32_t moved) const;
     void PostNotification();
     void WireBusDrop(const std::shared_ptr<TEmulatedHid>& device);
     void WireInput(const std::shared_ptr<TEmulatedHid>& device);
@@ -115,6 +119,7 @@ private:
     std::shared_ptr<bool> alive_;
     std::vector<TPlug> plugs_;                       // in plug order, so ids ascend
     std::map<std::string, uint64_t> plugIdOfPath_;   // opens find their plug without a walk
+    std::map<const TEmulatedHid*, std::string> keysOfDevices_;   // the key of each device's last plug
     std::map<THidHandle, TOpenFile> handles_;
     std::map<THidHandle, TInput> inputs_;
     int inputReads_ = 0;

@@ -166,6 +166,10 @@ bool TWindowsHidPlatform::SetFeature(THidHandle handle, const uint8_t* buffer, i
     return Report(libraries_.Hid().SetFeature(HandleOf(handle), const_cast<uint8_t*>(buffer), ULONG(length)));
 }
 
+bool TWindowsHidPlatform::IsGoneError(int error) const {
+    return error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_DEV_NOT_EXIST;
+}
+
 bool TWindowsHidPlatform::SetNumInputBuffers(THidHandle handle, uint32_t count) {
     return Report(libraries_.Hid().SetNumInputBuffers(HandleOf(handle), count));
 }

@@ -35,6 +35,7 @@ public:
     bool SetNumInputBuffers(THidHandle handle, uint32_t count) override;
     bool GetNumInputBuffers(THidHandle handle, uint32_t& count) override;
     int LastError() const override { return lastError_; }
+    bool IsGoneError(int error) const override;
 
     void SetChangeCallback(std::function<void()> callback) override;
     std::string NotificationError() const override { return notificationError_; }

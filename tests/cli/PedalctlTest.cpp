@@ -2,6 +2,8 @@
 // misbehave, the executable itself for its command line and exit statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +127,67 @@ TEST_F(PedalctlTest, AnotherUnitComingBackStopsTheApply) {
     EXPECT_NE(err.find("вернулись другие педали (серийный номер 1911 вместо 1234)"), std::string::npos) << err;
 }
 
+#ifndef _WIN32
+// Ctrl+C as the first structure reaches the controller: that structure is finished (its reboot,
+// the pedals' return, its check), nothing more is written, the report is printed, status 4.
+TEST_F(PedalctlTest, CtrlCDuringAnApplyFinishesTheStructureBeingWritten) {
+    const fs::path tuned = TunedFile();
+    TCommonOptions interrupted = demo;
+    interrupted.prepareDemo = [](sim::TEmulatedPedals& pedals) {
+        auto store = pedals.OnStructuresChanged;
+        pedals.OnStructuresChanged = [store, &pedals] {
+            if (store) store();
+            if (pedals.Reboots() == 0) std::raise(SIGINT);
+        };
+    };
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = Apply(interrupted, tuned.string(), {}, false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ExitNotApplied);
+    EXPECT_NE(out.find("Руль (rudder): записана и проверена\nЛевый КТ (left-brake): не записана\n"),
+              std::string::npos) << out;
+    EXPECT_NE(err.find("Запись остановлена по просьбе пользователя."), std::string::npos) << err;
+    EXPECT_NE(err.find("ожидание перезагрузки"), std::string::npos) << err;
+    EXPECT_EQ(LoadConfigFile(controller.string()).structures[siRudder],
+              LoadConfigFile(tuned.string()).structures[siRudder]) << "the rudder was written whole";
+}
+
+TEST_F(PedalctlTest, ASecondCtrlCEndsAtOnce) {
+    const fs::path tuned = TunedFile();
+    const std::string command = "sh -c '" + std::string(QZR_PEDALCTL) + " " + Demo() + " apply " + tuned.string() +
+                                " >/dev/null 2>&1 & pid=$!; sleep 0.5; kill -INT $pid; sleep 0.2; kill -INT $pid; "
+                                "wait $pid; echo status=$?'";
+    const auto start = std::chrono::steady_clock::now();
+    const test::TCommandRun finished = test::RunCommandLine(command);
+    EXPECT_NE(finished.out.find("status=130"), std::string::npos) << finished.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200)) << "not after the write";
+}
+
+// Two runs on one virtual controller at once take turns: neither change is lost.
+TEST_F(PedalctlTest, TwoRunsOnOneDemoFileTakeTurns) {
+    ASSERT_EQ(Run(Demo() + " show").status, ExitDone);
+    const std::string tool = QZR_PEDALCTL;
+    const test::TCommandRun both = test::RunCommandLine(
+        "sh -c '" + tool + " " + Demo() + " set rudder.DeadZoneLow=25 >/dev/null 2>&1 & a=$!; " + tool + " " +
+        Demo() + " set rudder.DeadZoneHigh=33 >/dev/null 2>&1 & b=$!; wait $a; echo a=$?; wait $b; echo b=$?'");
+    EXPECT_NE(both.out.find("a=0"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("b=0"), std::string::npos) << both.out;
+    const TPedalConfig stored = LoadConfigFile(controller.string());
+    EXPECT_EQ(stored.structures[siRudder][8], 25);
+    EXPECT_EQ(stored.structures[siRudder][9], 33);
+}
+
+TEST_F(PedalctlTest, StandardInputHasTheFilesSizeLimit) {
+    const test::TCommandRun run = test::RunCommandLine(
+        "sh -c 'head -c 5000000 /dev/zero | " + std::string(QZR_PEDALCTL) + " " + Demo() + " apply - 2>&1; echo status=$?'");
+    EXPECT_NE(run.out.find("стандартный ввод: Не удалось прочитать стандартный ввод: файл слишком велик"),
+              std::string::npos) << run.out.substr(0, 400);
+    EXPECT_NE(run.out.find("status=3"), std::string::npos);
+}
+#endif
+
 TEST_F(PedalctlTest, RefusedValuesAndBadFilesChangeNothing) {
     ASSERT_EQ(Run(Demo() + " show").status, ExitDone);
     const std::string stored = ReadText(controller);
@@ -176,7 +239,7 @@ TEST_F(PedalctlTest, CommandLineMistakesAreUsageErrors) {
     EXPECT_NE(rooted.err.find("qzr-no-such-folder"), std::string::npos) << rooted.err;
     const TRun help = Run("apply --help");
     EXPECT_EQ(help.status, ExitDone);
-    EXPECT_NE(help.out.find("  4   the pedals did not come back after a write, or read back different\n"),
+    EXPECT_NE(help.out.find("  4   a write failed, the pedals did not come back after a write or read back\n"),
               std::string::npos);
     EXPECT_EQ(Run("--version").out, std::string("qzr-pedalctl ") + QZR_VERSION + "\n");
 }

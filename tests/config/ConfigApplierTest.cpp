@@ -10,6 +10,7 @@
 #include "link/PedalLink.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/VirtualLoop.h"
+#include "tests/support/WriteFaults.h"
 
 namespace qzr {
 namespace {
@@ -301,6 +302,139 @@ TEST_F(ConfigApplierTest, StopRequestedFinishesTheStructureBeingWritten) {
     EXPECT_EQ(Writes(), std::vector<uint8_t>{0x10});
     EXPECT_EQ(pedals->Reboots(), 1);
     EXPECT_NE(link.connection->Device(), nullptr) << "the written structure's reboot was waited for";
+}
+
+// A frame fault on the first of two structures: what follows, what the controller holds, what
+// the report says. Nothing is sent after a failed frame, no 15 s wait follows a failed reboot
+// command, and each outcome follows what got through.
+TEST_F(ConfigApplierTest, AFailedFrameStopsTheApplyWithAnOutcomeThatFollowsWhatHappened) {
+    const TPedalConfig original = Read();
+    TPedalConfig file = original;
+    Tune(file.structures[siRudder], 50, 50);
+    Tune(file.structures[siLeftBrake], 50, 50);
+    const TEmulatedPedals::TStructure before = pedals->Structure(stAxisRudder);
+    TEmulatedPedals::TStructure written;
+    std::copy(file.structures[siRudder].begin(), file.structures[siRudder].end(), written.begin());
+    for (const test::TWriteFault& fault : test::WriteFaults()) {
+        SCOPED_TRACE(fault.name);
+        Hold(siRudder, original.structures[siRudder]);
+        Hold(siLeftBrake, original.structures[siLeftBrake]);
+        size_t logFrom = 0;
+        applier.OnProgress = [&](const TApplyProgress& p) {
+            if (p.stage == TApplyStage::Writing && p.structure == siRudder) {
+                logFrom = pedals->Log().size();
+                test::ArmWriteFault(*pedals, fault);
+            }
+        };
+        const uint64_t start = loop.nowMs;
+        const TApplyReport report = Apply(file);
+        EXPECT_EQ(pedals->Structure(stAxisRudder), test::ExpectedHeld(fault, before, written));
+        if (fault.result == TWriteResult::Done) {
+            EXPECT_TRUE(report.Succeeded()) << report.failureText;
+            EXPECT_EQ(report.outcomes, (TOutcomes{O::Unchanged, O::Verified, O::Verified, O::Unchanged}));
+        } else {
+            EXPECT_EQ(test::FramesTakenSince(*pedals, logFrom), fault.framesTaken) << "nothing after the failed frame";
+            const O rudder = fault.step == test::TWriteStep::Select      ? O::NotWritten
+                             : fault.step == test::TWriteStep::Structure ? O::PossiblyDamaged
+                                                                         : O::WrittenUnverified;
+            EXPECT_EQ(report.outcomes, (TOutcomes{O::Unchanged, rudder, O::NotWritten, O::Unchanged}));
+            EXPECT_EQ(report.failure, fault.step == test::TWriteStep::Reboot ? TApplyFailure::RebootFailed
+                                                                             : TApplyFailure::WriteFailed);
+            EXPECT_NE(report.failureText.find("«Руль» (rudder)"), std::string::npos) << report.failureText;
+            EXPECT_NE(report.failureText.find("Отключите педали от USB и подключите их снова"), std::string::npos);
+            EXPECT_LT(loop.nowMs - start, 1100u) << "said at once, not after the 15 s wait";
+        }
+        EXPECT_TRUE(messages.shown.empty()) << "the report tells it, no message box";
+        applier.OnProgress = nullptr;
+        loop.Advance(1000);
+        platform.Unplug(*pedals);
+        platform.Plug(pedals);
+        loop.RunPending();
+        ASSERT_NE(link.connection->Device(), nullptr);
+    }
+}
+
+// The wait after the reboot command waits for the reboot it caused, whatever the pedals did
+// before it and whatever instance key they come back under.
+TEST_F(ConfigApplierTest, PedalsDroppingOutBeforeTheRebootCommandAreWaitedForAfterIt) {
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    applier.OnProgress = [&](const TApplyProgress& p) {
+        if (p.stage != TApplyStage::Writing) return;
+        loop.PostDelayed(200, [this] { platform.Unplug(*pedals); });
+        loop.PostDelayed(500, [this] { platform.Plug(pedals); });
+    };
+    const uint64_t start = loop.nowMs;
+    const TApplyReport report = Apply(file);
+    EXPECT_TRUE(report.Succeeded()) << report.failureText;
+    EXPECT_EQ(report.outcomes[siRudder], O::Verified);
+    EXPECT_EQ(pedals->Reboots(), 1) << "the reboot command reached the pedals back from the drop-out";
+    EXPECT_GE(loop.nowMs - start, 1000 + platform.rebootDelayMs) << "the reboot was waited for";
+}
+
+TEST_F(ConfigApplierTest, PedalsBackUnderTheSameInstanceKeyEndTheWait) {
+    platform.keepInstanceKeys = true;
+    const std::string key = link.connection->Device()->PnPInfo().DeviceInstance;
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    Tune(file.structures[siRightBrake], 50, 50);
+    const uint64_t start = loop.nowMs;
+    const TApplyReport report = Apply(file);
+    EXPECT_TRUE(report.Succeeded()) << report.failureText;
+    EXPECT_EQ(report.outcomes, (TOutcomes{O::Unchanged, O::Verified, O::Unchanged, O::Verified}));
+    EXPECT_EQ(link.connection->Device()->PnPInfo().DeviceInstance, key);
+    EXPECT_LT(loop.nowMs - start, 2 * (1000 + platform.rebootDelayMs) + 100) << "no timeout";
+}
+
+TEST_F(ConfigApplierTest, ARebootThatNeverComesEndsWithTheTimeout) {
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    // The controller takes the reboot command but does not reboot, and stays.
+    applier.OnProgress = [&](const TApplyProgress& p) {
+        if (p.stage == TApplyStage::Writing) pedals->FaultOneSet(2, sim::TTransferFault::Short);
+    };
+    pedals->shortTransferBytes = 3;   // the code is cut off: taken as nothing
+    const uint64_t start = loop.nowMs;
+    const TApplyReport report = Apply(file);
+    EXPECT_EQ(report.failure, TApplyFailure::RebootFailed);
+    EXPECT_LT(loop.nowMs - start, 1100u);
+
+    // A reboot command that goes through but brings no reboot: the wait ends with its timeout.
+    pedals->ClearLog();
+    applier.OnProgress = [&](const TApplyProgress& p) {
+        if (p.stage == TApplyStage::WaitingForReboot) return;
+        if (p.stage == TApplyStage::Writing) pedals->OnBusDrop = nullptr;   // no host sees it go
+    };
+    Tune(file.structures[siRudder], 51, 51);
+    const uint64_t again = loop.nowMs;
+    const TApplyReport never = applier.Apply(file, {}, false);
+    EXPECT_EQ(never.failure, TApplyFailure::NotBack) << never.failureText;
+    EXPECT_GE(loop.nowMs - again, TConfigApplier::RebootTimeoutMs);
+    EXPECT_LT(loop.nowMs - again, TConfigApplier::RebootTimeoutMs + 1100);
+}
+
+TEST_F(ConfigApplierTest, PedalsGoneBeforeTheSelectWriteAreNotWrittenAndSaidGone) {
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    applier.OnProgress = [&](const TApplyProgress& p) {
+        if (p.stage == TApplyStage::Writing) platform.Unplug(*pedals);   // not yet announced
+    };
+    const TApplyReport report = Apply(file);
+    EXPECT_EQ(report.failure, TApplyFailure::Disconnected);
+    EXPECT_EQ(report.failureText, "Педали отключились до записи структуры «Руль» (rudder).");
+    EXPECT_EQ(report.outcomes[siRudder], O::NotWritten) << "none of its frames reached the pedals";
+    EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(ConfigApplierTest, AStopBeforeTheFirstWriteWritesNothingAndEndsWithTheApply) {
+    TPedalConfig file = Read();
+    Tune(file.structures[siRudder], 50, 50);
+    applier.RequestStop();
+    const TApplyReport stopped = Apply(file);
+    EXPECT_EQ(stopped.failure, TApplyFailure::Stopped);
+    EXPECT_TRUE(Writes().empty());
+    const TApplyReport next = Apply(file);
+    EXPECT_TRUE(next.Succeeded()) << "the request ended with the apply it stopped";
 }
 
 } // namespace

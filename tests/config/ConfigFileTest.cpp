@@ -6,7 +6,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include "config/AtomicFile.h"
 #include "config/ConfigFile.h"
 #include "tests/config/FactoryStructures.h"
 #include "tests/support/CommandLine.h"
@@ -111,11 +118,46 @@ TEST(ConfigFileTest, BadFilesAreRefusedWithTheirReason) {
         {"field disagrees", Edited([](TJson& r) { r["structures"]["left-brake"]["fields"]["DeadZoneHigh"] = 45; }), "Структура «left-brake»: поле «DeadZoneHigh» (45) не совпадает с байтами структуры (30)"},
         {"name disagrees", Edited([](TJson& r) { r["structures"]["rudder"]["fields"]["HID_UsageCalc"] = "Throttle"; }), "поле «HID_UsageCalc» (\"Throttle\") не совпадает"},
         {"unit disagrees", Edited([](TJson& r) { r["unit"]["UID_SerN"] = 99; }), "Поле «unit»: UID_SerN не совпадает с байтами структуры «global» (1234)"},
+        {"version beyond 64 bits", Edited([](TJson& r) { r["version"] = 18446744073709551615u; }), "более новой программой (версия формата 18446744073709551615)"},
+        {"version zero", Edited([](TJson& r) { r["version"] = 0; }), "«version» должно быть целым числом от 1"},
+        {"version negative", Edited([](TJson& r) { r["version"] = -1; }), "«version» должно быть целым числом от 1"},
+        {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "вложен глубже 16 уровней"},
+        {"deep in a field", Edited([](TJson& r) { TJson deep = 1; for (int i = 0; i < 20; ++i) deep = TJson::array({deep}); r["structures"]["rudder"]["fields"]["Deep"] = deep; }), "вложен глубже 16 уровней"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NE(Refusal(c.text).find(c.reason), std::string::npos) << Refusal(c.text);
     }
+}
+
+// The library keeps the last of two equal keys: a field whose first copy disagrees with the
+// bytes would hide behind a second that agrees.
+TEST(ConfigFileTest, AKeyGivenTwiceIsRefusedWhereverItIs) {
+    const std::string good = FactoryText();
+    const std::string field = "\"DeadZoneHigh\": 30";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string key;
+    } cases[] = {
+        {"field, first copy disagrees", [&] {
+             std::string text = good;
+             const size_t at = text.find(field, text.find("\"left-brake\""));
+             return text.insert(at, "\"DeadZoneHigh\": 45, ");
+         }(), "«DeadZoneHigh»"},
+        {"structure", [&] {
+             std::string text = good;
+             return text.insert(text.find("\"structures\": {") + 15, "\"rudder\": {}, ");
+         }(), "«rudder»"},
+        {"format", "{\"format\": \"qzr-rudder-pedals\", \"format\": \"qzr-rudder-pedals\"}", "«format»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(Refusal(c.text).find("Поле " + c.key + " указано в одном объекте дважды"), std::string::npos)
+            << Refusal(c.text);
+    }
+    EXPECT_EQ(Refusal(Edited([](TJson& r) { r["structures"]["rudder"]["fields"]["x"] = TJson{{"a", 1}}; r["comment"] = TJson{{"a", 2}}; })),
+              "(taken)") << "the same key in two objects is no repeat";
 }
 
 class ConfigFileOnDiskTest : public ::testing::Test {
@@ -187,6 +229,110 @@ TEST(ConfigFileTest, TimestampIsIso8601Utc) {
     EXPECT_EQ(stamp.back(), 'Z');
     EXPECT_GE(stamp.substr(0, 4), "2024");
 }
+
+
+#ifndef _WIN32
+// Save targets that are not a plain file in a writable folder: each keeps what it is, the old
+// settings survive a failed save, and no part file is left.
+class SaveTargetTest : public ConfigFileOnDiskTest {
+protected:
+    std::string Saved(const fs::path& path) {
+        SaveConfigFile(path.string(), FactoryConfig());
+        std::string text;
+        std::ifstream(path) >> std::noskipws >> text;
+        return text;
+    }
+    static std::string ReadAll(const fs::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(SaveTargetTest, ALinkToAFileReplacesTheFileInItsOwnFolder) {
+    fs::create_directory(folder / "real");
+    std::ofstream(folder / "real" / "pedals.json") << "old";
+    fs::create_symlink("real/pedals.json", folder / "link.json");
+    SaveConfigFile((folder / "link.json").string(), FactoryConfig());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
+    EXPECT_EQ(ReadAll(folder / "real" / "pedals.json"), FactoryText());
+    EXPECT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 1);
+}
+
+TEST_F(SaveTargetTest, ADanglingLinkMakesItsTarget) {
+    fs::create_symlink("made.json", folder / "link.json");
+    SaveConfigFile((folder / "link.json").string(), FactoryConfig());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.json"));
+    EXPECT_EQ(ReadAll(folder / "made.json"), FactoryText());
+}
+
+TEST_F(SaveTargetTest, AFifoAndALinkToOneAreWrittenToAsTheyAre) {
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", folder / "link");
+    for (const char* name : {"fifo", "link"}) {
+        SCOPED_TRACE(name);
+        std::string received;
+        std::thread reader([&] { received = ReadAll(folder / "fifo"); });
+        SaveConfigFile((folder / name).string(), FactoryConfig());
+        reader.join();
+        EXPECT_EQ(received, FactoryText());
+        EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(Entries().size(), 2u) << "no part file";
+}
+
+TEST_F(SaveTargetTest, ACharacterDeviceIsWrittenToNotReplaced) {
+    SaveConfigFile("/dev/null", FactoryConfig());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists("/dev/null.part"));
+}
+
+TEST_F(SaveTargetTest, AReplacedFileKeepsItsMode) {
+    const fs::path path = folder / "pedals.json";
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    SaveConfigFile(path.string(), FactoryConfig());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(path), FactoryText());
+}
+
+// Root writes into any folder: the save then runs in a child as user nobody.
+TEST_F(SaveTargetTest, AReadOnlyFolderKeepsTheOldFileAndGetsNoPartFile) {
+    const fs::path path = folder / "pedals.json";
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::all);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        try {
+            SaveConfigFile(path.string(), FactoryConfig());
+        } catch (const EConfigFileError& e) {
+            ::_exit(std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 3);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: could not become nobody, 3: another reason";
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"pedals.json"});
+}
+
+TEST_F(SaveTargetTest, AStalePartFileIsRemovedByTheNextSave) {
+    const fs::path path = folder / "pedals.json";
+    std::ofstream(path) << "old";
+    std::ofstream(PartFileOf(path.string())) << "{\"half";
+    EXPECT_EQ(PartFileOf(path.string()), path.string() + ".part");
+    SaveConfigFile(path.string(), FactoryConfig());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"pedals.json"});
+    EXPECT_EQ(ReadAll(path), FactoryText());
+}
+#endif
 
 } // namespace
 } // namespace qzr

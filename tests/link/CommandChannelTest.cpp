@@ -168,11 +168,13 @@ TEST_F(CommandChannelTest, StructureWriteWithoutFeatureReportsShowsTheMessageOnc
     EXPECT_TRUE(device.sent.empty());
 }
 
-TEST_F(CommandChannelTest, FailedTransfersGoUnnoticedAndTheRebootFollows) {
+// After a select-write the controller takes the next frame as the structure, whatever it is:
+// a failed frame ends the write, and the caller is told which one failed.
+TEST_F(CommandChannelTest, AFailedTransferEndsTheStructureWrite) {
     Connect(17);
     device.succeed = false;
-    channel.WriteStructure(stGlobal, [](TReportBuffer&) {});
-    EXPECT_EQ(device.sent.size(), 3u);
+    EXPECT_EQ(channel.WriteStructure(stGlobal, [](TReportBuffer&) {}), TWriteResult::SelectFailed);
+    EXPECT_EQ(device.sent.size(), 1u);
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -16,6 +16,7 @@
 #include "ui/controls/DBText.h"
 #include "ui/controls/PictureBox.h"
 #include "UiTestSupport.h"
+#include "tests/support/WriteFaults.h"
 
 using namespace qzr;
 using namespace qzr::test;
@@ -184,6 +185,30 @@ private slots:
         QVERIFY(IsCommand(frames[0], cmdSelectWrite, stGlobal));
         QCOMPARE(frames[1].at(DevConfIndex + 1), devConf);
         QVERIFY(IsCommand(frames[2], cmdReboot, 0));
+    }
+
+    // "Сохранить данные" with a frame failing at each step of the write: nothing follows the
+    // failed frame, and a message box of its own says what failed and what to do.
+    void saveDataWithAFailedFrameSaysWhatFailedAndSendsNothingAfterIt() {
+        TProgram program;
+        program.StartConnected();
+        TfmQZR_Rdr_CP_Main& main = program.Main();
+        for (const TWriteFault& fault : WriteFaults()) {
+            const QByteArray name(fault.name);
+            program.pedals->ClearLog();
+            ArmWriteFault(*program.pedals, fault);
+            TModalScript script;
+            const std::string text = WriteFailureText(fault.result);
+            if (!text.empty()) script.Then(TModalScript::Click(QMessageBox::Ok, script));
+            QTest::mouseClick(main.btnSaveGlobal, Qt::LeftButton);
+            QTRY_VERIFY2(script.Done(), name);
+            QVERIFY2(FramesTakenSince(*program.pedals, 0) == fault.framesTaken, name);
+            QCOMPARE(script.seenTexts, text.empty() ? QStringList{} : QStringList{QString::fromStdString(text)});
+            program.platform.Unplug(*program.pedals);
+            QTRY_COMPARE(main.lbStatus->text(), Ru("Не подключены"));
+            program.platform.Plug(program.pedals);
+            QTRY_COMPARE(main.lbStatus->text(), Ru("Подключены"));
+        }
     }
 
     // The second of a structure write shows the wait cursor; timers still fire meanwhile.

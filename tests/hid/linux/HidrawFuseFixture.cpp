@@ -313,7 +313,7 @@ bool IsFeatureRequest(unsigned int command, unsigned int number)
 
 // Like hidraw over usbhid: a report shorter than the id byte and one byte more is refused
 // (the kernel logs a warning for each); otherwise the bytes moved, report id byte included,
-// and a stalled request is EPIPE.
+// a stalled request is EPIPE, and one the device left the bus in is ENODEV.
 int FeatureIoctl(TServer& server, sim::TEmulatedHid& device, unsigned int command, void* data)
 {
     const auto length = static_cast<int32_t>(_IOC_SIZE(command));
@@ -325,7 +325,10 @@ int FeatureIoctl(TServer& server, sim::TEmulatedHid& device, unsigned int comman
                                   : device.GetFeature(buffer, length);
     if (setting && server.interruptNextSet.exchange(false))
         return -EINTR;
-    return moved < 0 ? -EPIPE : moved;
+    if (moved >= 0)
+        return moved;
+    // A device that left the bus during the request has gone, as the kernel tells it.
+    return device.OnBus() ? -EPIPE : -ENODEV;
 }
 
 int Ioctl(const char*, unsigned int command, void*, fuse_file_info* file, unsigned int flags,

@@ -148,7 +148,9 @@ bool TStandInBus::SetFeature(HANDLE file, const uint8_t* buffer, uint32_t length
     TPlug* plug = Answering(file);
     if (!plug) return false;
     const int32_t moved = plug->device->SetFeature(buffer, int32_t(length));
-    return moved == int32_t(length) || Fail(moved < 0 ? ERROR_GEN_FAILURE : ERROR_CRC);
+    // A device that left the bus during the request (a reboot) is gone, as the driver says.
+    return moved == int32_t(length) ||
+           Fail(moved >= 0 ? ERROR_CRC : plug->device->OnBus() ? ERROR_GEN_FAILURE : ERROR_DEVICE_NOT_CONNECTED);
 }
 
 bool TStandInBus::SetNumInputBuffers(HANDLE file, uint32_t count) {

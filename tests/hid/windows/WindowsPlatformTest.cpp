@@ -16,6 +16,7 @@
 #include "hid/windows/WindowsHidPlatform.h"
 #include "tests/hid/windows/StandInBus.h"
 #include "tests/support/PedalOperations.h"
+#include "tests/support/WriteFaults.h"
 
 namespace qzr {
 namespace {
@@ -150,6 +151,28 @@ TEST_F(WindowsPlatformTest, EachOperationSendsExactlyItsFrames) {
         const test::TOperationOutcome outcome = test::RunPedalOperation(operation, *device, *pedals);
         EXPECT_EQ(outcome.frames, operation.frames);
         EXPECT_EQ(outcome.reads, operation.reads);
+        EXPECT_TRUE(outcome.messages.empty());
+        controller.reset();
+        bus.Unplug(*pedals);
+    }
+}
+
+// The table of frame faults in a structure write: the HID class driver's answers (a failed
+// request, ERROR_DEVICE_NOT_CONNECTED for pedals that left) lead to the same results as on
+// the virtual pedals and on Linux's hidraw nodes.
+TEST_F(WindowsPlatformTest, AFailedFrameEndsTheStructureWrite) {
+    Load();
+    for (const test::TWriteFault& fault : test::WriteFaults()) {
+        SCOPED_TRACE(fault.name);
+        pedals = std::make_shared<TEmulatedPedals>();
+        bus.Plug(pedals);
+        THidDevice* device = StartWithPedals();
+        ASSERT_NE(device, nullptr);
+        const test::TWriteFaultOutcome outcome = test::RunWriteFault(fault, *device, *pedals);
+        EXPECT_EQ(outcome.result, fault.result);
+        EXPECT_EQ(outcome.framesTaken, fault.framesTaken);
+        EXPECT_EQ(outcome.held, outcome.expectedHeld);
+        EXPECT_EQ(outcome.reboots, fault.reboots);
         EXPECT_TRUE(outcome.messages.empty());
         controller.reset();
         bus.Unplug(*pedals);
