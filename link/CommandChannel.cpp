@@ -57,15 +57,19 @@ bool TCommandChannel::SendFrame(uint8_t command, uint8_t argument) {
 }
 
 void TCommandChannel::ReadFeature(TReportBuffer& buffer) {
-    if (!HasDevice() || !FeatureReportsSupported()) return;
+    ReadInto(buffer);
+}
+
+bool TCommandChannel::ReadInto(TReportBuffer& buffer) {
+    if (!HasDevice() || !FeatureReportsSupported()) return false;
     buffer.Reset(state_.featureReportLength);
-    state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    return state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
 }
 
 bool TCommandChannel::ReadStructure(uint8_t structureId, TReportBuffer& buffer) {
     SendCommand(cmdSelectRead, structureId);
     if (!HasDevice() || !FeatureReportsSupported()) return false;
-    ReadFeature(buffer);
+    if (ReadInto(buffer) && observer_) observer_->StructureRead(structureId, buffer);
     return true;
 }
 
@@ -73,11 +77,14 @@ bool TCommandChannel::TryReadStructure(uint8_t structureId, TReportBuffer& buffe
     if (!HasDevice() || !FeatureReportsSupported() || !SendFrame(cmdSelectRead, structureId))
         return false;
     buffer.Reset(state_.featureReportLength);
-    return state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    const bool read = state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    if (read && observer_) observer_->StructureRead(structureId, buffer);
+    return read;
 }
 
 void TCommandChannel::WriteStructure(uint8_t structureId,
                                      const std::function<void(TReportBuffer&)>& encode) {
+    if (observer_) observer_->BeforeStructureWrite(structureId);
     if (!HasDevice()) return;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);

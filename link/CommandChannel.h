@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/ConnectionState.h"
+#include "link/TransferObserver.h"
 #include "link/UserServices.h"
 
 namespace qzr {
@@ -93,14 +94,20 @@ public:
     void WriteStructure(uint8_t structureId, const std::function<void(TReportBuffer&)>& encode);
     void Delay(uint32_t ms) { qzr::Delay(ms, ticks_, pump_); }
 
+    // Told of reads and of writes about to go out; none by default.
+    void SetObserver(ITransferObserver* observer) { observer_ = observer; }
+    ITransferObserver* Observer() const { return observer_; }
+
 private:
     bool SendFrame(uint8_t command, uint8_t argument);
+    bool ReadInto(TReportBuffer& buffer);
 
     const TConnectionState& state_;
     IUserMessages& messages_;
     ITickCounter& ticks_;
     IMessagePump& pump_;
     IBusyIndicator* busy_;
+    ITransferObserver* observer_ = nullptr;
 };
 
 } // namespace qzr
