@@ -56,7 +56,7 @@ bool DisplayAvailable(int argc, char** argv) {
     return false;
 }
 
-int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform) {
+int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform, bool virtualPedals) {
     if (!DisplayAvailable(argc, argv)) return 1;
     QApplication application(argc, argv);
     ApplyDesktopIdentity(application);
@@ -65,6 +65,7 @@ int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform) {
     TQtEventPoster poster;
     std::unique_ptr<IHidPlatform> platform = makePlatform(poster);
     std::unique_ptr<TfmQZR_Rdr_CP_Main> mainWindow = CreateProgramWindows(*platform);
+    mainWindow->Backups().SetDemo(virtualPedals);
     if (QScreen* screen = application.primaryScreen()) mainWindow->move(screen->availableGeometry().topLeft());
     mainWindow->show();
     return application.exec();
