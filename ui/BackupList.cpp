@@ -32,7 +32,7 @@ TfmBackupList::TfmBackupList(TStructureCodec& codec, const std::vector<TBackup>&
     : QDialog(parent) {
     setObjectName("fmBackupList");
     setWindowTitle(Ru("Прежние настройки педалей"));
-    resize(620, 400);
+    resize(620, 340);
 
     const uint16_t serial = UnitIdentityOf(pedals[siGlobal]).UID_SerN;
     lbBackups = new QLabel(this);
