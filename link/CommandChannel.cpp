@@ -108,15 +108,19 @@ bool TCommandChannel::SendFrame(uint8_t command, uint8_t argument) {
 }
 
 void TCommandChannel::ReadFeature(TReportBuffer& buffer) {
-    if (!HasDevice() || !FeatureReportsSupported()) return;
+    ReadInto(buffer);
+}
+
+bool TCommandChannel::ReadInto(TReportBuffer& buffer) {
+    if (!HasDevice() || !FeatureReportsSupported()) return false;
     buffer.Reset(state_.featureReportLength);
-    state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    return state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
 }
 
 bool TCommandChannel::ReadStructure(uint8_t structureId, TReportBuffer& buffer) {
     SendCommand(cmdSelectRead, structureId);
     if (!HasDevice() || !FeatureReportsSupported() || MayAwaitStructure()) return false;
-    ReadFeature(buffer);
+    if (ReadInto(buffer) && observer_) observer_->StructureRead(structureId, buffer);
     return true;
 }
 
@@ -124,12 +128,15 @@ bool TCommandChannel::TryReadStructure(uint8_t structureId, TReportBuffer& buffe
     if (!HasDevice() || !FeatureReportsSupported() || !SendFrame(cmdSelectRead, structureId))
         return false;
     buffer.Reset(state_.featureReportLength);
-    return state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    const bool read = state_.device && state_.device->GetFeatureReport(buffer.data(), state_.featureReportLength);
+    if (read && observer_) observer_->StructureRead(structureId, buffer);
+    return read;
 }
 
 TWriteResult TCommandChannel::WriteStructure(uint8_t structureId,
                                              const std::function<void(TReportBuffer&)>& encode,
                                              const std::function<void()>& beforeReboot) {
+    if (observer_) observer_->BeforeStructureWrite(structureId);
     if (!HasDevice()) return TWriteResult::NotSent;
     if (!FeatureReportsSupported()) {
         messages_.ShowMessage(MsgFeatureReportsNotSupported);

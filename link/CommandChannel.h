@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/ConnectionState.h"
+#include "link/TransferObserver.h"
 #include "link/UserServices.h"
 
 namespace qzr {
@@ -121,18 +122,24 @@ public:
                                 const std::function<void()>& beforeReboot = {});
     void Delay(uint32_t ms) { qzr::Delay(ms, ticks_, pump_); }
 
+    // Told of reads and of writes about to go out; none by default.
+    void SetObserver(ITransferObserver* observer) { observer_ = observer; }
+    ITransferObserver* Observer() const { return observer_; }
+
 private:
     bool SendFrame(uint8_t command, uint8_t argument);
     void NoteFailedWrite();
 
     const IFeatureDevice* awaitingDevice_ = nullptr;   // the pedals a write failed on
     uint32_t awaitingDepartures_ = 0;                  // their departures then
+    bool ReadInto(TReportBuffer& buffer);
 
     const TConnectionState& state_;
     IUserMessages& messages_;
     ITickCounter& ticks_;
     IMessagePump& pump_;
     IBusyIndicator* busy_;
+    ITransferObserver* observer_ = nullptr;
 };
 
 } // namespace qzr

@@ -66,6 +66,7 @@ void TPedalConnection::NoteDeparture() const {
 }
 
 void TPedalConnection::RefreshConnection() {
+    if (ITransferObserver* observer = channel_.Observer()) observer->ConnectionRefreshed();
     global_.cdsGlobal.EmptySet();
     const bool connected = device_ != nullptr;
     if (connected) {
@@ -130,8 +131,9 @@ void TPedalConnection::BitBtn2Click() {
         channel_.Messages().ShowMessage(MsgControllerNotFound);
         return;
     }
-    if (channel_.Messages().Confirm(QuestionWriteDefaults))
-        channel_.SendCommand(cmdWriteDefaults, 0);
+    if (!channel_.Messages().Confirm(QuestionWriteDefaults)) return;
+    if (ITransferObserver* observer = channel_.Observer()) observer->BeforeFactoryDefaults();
+    channel_.SendCommand(cmdWriteDefaults, 0);
 }
 
 void TPedalConnection::SetCalibrating(bool calibrating) {

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "backup/BackupKeeper.h"
+#include "backup/BackupRestore.h"
 #include "config/ApplyTexts.h"
 #include "config/ConfigFile.h"
 #include "records/Rubr.h"
 #include "ui/ApplyProgress.h"
+#include "ui/BackupList.h"
 #include "ui/ConfigPreview.h"
 #include "ui/FileDialogs.h"
 
@@ -72,7 +75,43 @@ void TConfigFileActions::LoadFromFile() {
                               ".\nНичего не записано.");
         return;
     }
-    TfmConfigPreview preview(applier_.Codec(), pedals, file, QFileInfo(path).fileName(), &window_);
+    PreviewAndApply(file, pedals, QFileInfo(path).fileName(), QString());
+}
+
+void TConfigFileActions::RestoreBackup(const TBackupKeeper& backups) {
+    std::string error;
+    const std::optional<TBackupStore> store = backups.Store(error);
+    if (!store) {
+        messages_.ShowMessage("Папка резервных копий не найдена: " + error + ".");
+        return;
+    }
+    std::array<TStructureBytes, StructureCount> pedals{};
+    if (!ReadPedals(pedals)) return;
+    const TUnitIdentity unit = UnitIdentityOf(pedals[siGlobal]);
+    const std::vector<TBackup> list = store->List(unit.UID_SerN);
+    TfmBackupList chooser(applier_.Codec(), list, pedals, store->Folder(), &window_);
+    if (chooser.ShowModal() != mrOk) return;
+    const TBackup& chosen = list[size_t(chooser.Chosen())];
+    std::string why;
+    if (!CanRestore(chosen, unit, why)) {
+        messages_.ShowMessage(why);
+        return;
+    }
+    const TPedalConfig target = RestoreTarget(chosen, pedals);
+    if (!AnyChange(applier_.Codec(), pedals, target)) {
+        messages_.ShowMessage("Изменений нет: педали уже хранят настройки резервной копии от " +
+                              LocalTimeText(chosen.savedAt) + ".\nНичего не записано.");
+        return;
+    }
+    PreviewAndApply(target, pedals, QString::fromLocal8Bit(chosen.fileName),
+                    QString::fromUtf8("Возврат прежних настроек"));
+}
+
+void TConfigFileActions::PreviewAndApply(const TPedalConfig& file,
+                                         const std::array<TStructureBytes, StructureCount>& pedals,
+                                         const QString& fileName, const QString& title) {
+    TfmConfigPreview preview(applier_.Codec(), pedals, file, fileName, &window_);
+    if (!title.isEmpty()) preview.setWindowTitle(title);
     if (preview.ShowModal() != mrOk) return;
     if (StillAsPreviewed(preview.Plan())) Apply(preview.Plan());
 }

@@ -12,6 +12,7 @@ class QWidget;
 namespace qzr {
 
 class IFileDialogs;
+class TBackupKeeper;
 class TfmApplyProgress;
 
 class TConfigFileActions {
@@ -20,6 +21,9 @@ public:
 
     void SaveToFile();
     void LoadFromFile();
+    // "Вернуть прежние настройки…": the connected pedals' backups, one chosen, previewed and
+    // applied as a file is.
+    void RestoreBackup(const TBackupKeeper& backups);
 
     bool Applying() const { return applying_; }
     // The structure being written is finished first.
@@ -29,6 +33,8 @@ public:
 
 private:
     bool ReadPedals(std::array<TStructureBytes, StructureCount>& pedals);
+    void PreviewAndApply(const TPedalConfig& file, const std::array<TStructureBytes, StructureCount>& pedals,
+                         const QString& fileName, const QString& title);
     bool StillAsPreviewed(const TApplyPlan& plan);
     void Apply(const TApplyPlan& plan);
     void SetApplying(bool applying);

@@ -62,6 +62,7 @@ TfmQZR_Rdr_CP_Main::TfmQZR_Rdr_CP_Main(IHidPlatform& platform, QWidget* parent)
     setWindowTitle(QString::fromUtf8(AppTitle));
     setFont(UiFont(11));
     setFixedSize(1018, 674);
+    backups.programVersion = QZR_PROGRAM_VERSION;
     setAutoFillBackground(true);
 
     PageControl1 = new QTabWidget(this);
@@ -225,6 +226,8 @@ void TfmQZR_Rdr_CP_Main::CreateFileButtons() {
                                    BitBtn1->geometry().translated(0, -step));
     btnSaveToFile = CreateButton("btnSaveToFile", "Сохранить в файл…", pnGeneralInfo,
                                  btnLoadFromFile->geometry().translated(0, -step));
+    btnRestoreBackup = CreateButton("btnRestoreBackup", "Вернуть прежние настройки…", pnGeneralInfo,
+                                    btnSaveToFile->geometry().translated(0, -step));
     desktopFileDialogs_ = std::make_unique<TQtFileDialogs>();
     SetFileDialogs(nullptr);
 }
@@ -238,14 +241,15 @@ void TfmQZR_Rdr_CP_Main::SetFileDialogs(IFileDialogs* dialogs) {
 // While an apply runs, only the live axes and the window itself stay alive.
 void TfmQZR_Rdr_CP_Main::EnableActions(bool enabled) {
     for (QWidget* action : std::initializer_list<QWidget*>{btnAxis0, btnAxis1, btnAxis2, gbController, BitBtn1,
-                                                           BitBtn2, btnSaveToFile, btnLoadFromFile})
+                                                           BitBtn2, btnSaveToFile, btnLoadFromFile, btnRestoreBackup})
         action->setEnabled(enabled);
 }
 
-// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above the file buttons.
+// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above the buttons
+// beside the file buttons.
 void TfmQZR_Rdr_CP_Main::CreateLiveAxes() {
     pnLiveAxes = new TLiveAxesPanel(axisNames_, pnGeneralInfo);
-    pnLiveAxes->setGeometry(5, 8, 203, btnSaveToFile->y() - 8 - 8);
+    pnLiveAxes->setGeometry(5, 8, 203, btnRestoreBackup->y() - 8 - 8);
     liveInput_ = new TLiveInput(platform, this);
     connect(liveInput_, &TLiveInput::refreshed, pnLiveAxes, [this] { pnLiveAxes->Show(liveInput_->Axes()); });
 }
@@ -282,6 +286,7 @@ void TfmQZR_Rdr_CP_Main::BuildEngineeringView() {
     hooks.cdNStructConfUsage_HIDUsageCustomDlg = [this] { RunUserAction([this] { cdNStructConfUsage_HIDUsageCustomDlg(); }); };
     hooks.cdConfUsage_HIDUsagePageCustomDlg = [this] { RunUserAction([this] { cdConfUsage_HIDUsagePageCustomDlg(); }); };
     hooks.cdCentCalibFiltr_FilterCustomDlg = [this] { RunUserAction([this] { cdCentCalibFiltr_FilterCustomDlg(); }); };
+    hooks.Writing = [this](const std::function<void()>& write) { RunWriting(TBackupReason::Engineering, write); };
     hooks.cdDevConf_CalibrModeCustomDlg = [this] {
         RunUserAction([this] { AssignPick(rubrCalibrModes, 0, global.DevConf_CalibrMode); });
     };
@@ -298,7 +303,7 @@ void TfmQZR_Rdr_CP_Main::SetTabOrder() {
     const QList<QWidget*> chain = {PageControl1, btnAxis1, btnAxis2, btnAxis0,
                                    wwCBDevConf_MF, wwCBDevConf_DF, wwCBDevConf_AxesAuto, cdDevConf_CalibrMode,
                                    BtnCalibr, btnCancelCalibr, btnSaveGlobal, btnSaveToFile, btnLoadFromFile,
-                                   BitBtn1, BitBtn2};
+                                   btnRestoreBackup, BitBtn1, BitBtn2};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -324,6 +329,7 @@ void TfmQZR_Rdr_CP_Main::WireHandlers() {
     onClick(BitBtn2, &TfmQZR_Rdr_CP_Main::BitBtn2Click);
     onClick(btnSaveToFile, &TfmQZR_Rdr_CP_Main::btnSaveToFileClick);
     onClick(btnLoadFromFile, &TfmQZR_Rdr_CP_Main::btnLoadFromFileClick);
+    onClick(btnRestoreBackup, &TfmQZR_Rdr_CP_Main::btnRestoreBackupClick);
 }
 
 void TfmQZR_Rdr_CP_Main::FormCreate() {
@@ -357,9 +363,24 @@ void TfmQZR_Rdr_CP_Main::ShowConnectionView() {
     liveInput_->Follow(connection.Device());
 }
 
+template <class Action>
+void TfmQZR_Rdr_CP_Main::RunWriting(TBackupReason reason, Action&& action) {
+    {
+        const TBackupKeeper::TOperation operation(&backups, reason);
+        RunUserAction(std::forward<Action>(action));
+    }
+    TellBackupProblem();
+}
+
+void TfmQZR_Rdr_CP_Main::TellBackupProblem() {
+    const std::string problem = backups.TakeProblem();
+    if (!problem.empty()) messages.ShowMessage(problem);
+}
+
+// The dialog's "Сохранить" is its one write.
 void TfmQZR_Rdr_CP_Main::ShowAxis(uint8_t N) {
     if (!fmAxisConf) return;
-    RunUserAction([&] { fmAxisConf->ShowForAxis(N); });
+    RunWriting(TBackupReason::AxisDialog, [&] { fmAxisConf->ShowForAxis(N); });
 }
 
 void TfmQZR_Rdr_CP_Main::btnAxis0Click() { ShowAxis(0); }
@@ -367,7 +388,7 @@ void TfmQZR_Rdr_CP_Main::btnAxis1Click() { ShowAxis(1); }
 void TfmQZR_Rdr_CP_Main::btnAxis2Click() { ShowAxis(2); }
 
 void TfmQZR_Rdr_CP_Main::btnSaveGlobalClick() {
-    RunUserAction([this] { global.WriteGlobal(); });
+    RunWriting(TBackupReason::Global, [this] { global.WriteGlobal(); });
 }
 
 void TfmQZR_Rdr_CP_Main::BtnCalibrClick() {
@@ -383,7 +404,7 @@ void TfmQZR_Rdr_CP_Main::BitBtn1Click() {
 }
 
 void TfmQZR_Rdr_CP_Main::BitBtn2Click() {
-    RunUserAction([this] { connection.BitBtn2Click(); });
+    RunWriting(TBackupReason::FactoryReset, [this] { connection.BitBtn2Click(); });
 }
 
 void TfmQZR_Rdr_CP_Main::btnSaveToFileClick() {
@@ -391,7 +412,12 @@ void TfmQZR_Rdr_CP_Main::btnSaveToFileClick() {
 }
 
 void TfmQZR_Rdr_CP_Main::btnLoadFromFileClick() {
-    RunUserAction([this] { fileActions_->LoadFromFile(); });
+    RunWriting(TBackupReason::FileApply, [this] { fileActions_->LoadFromFile(); });
+    if (closeAfterApply_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TfmQZR_Rdr_CP_Main::btnRestoreBackupClick() {
+    RunWriting(TBackupReason::FileApply, [this] { fileActions_->RestoreBackup(backups); });
     if (closeAfterApply_) QTimer::singleShot(0, this, &QWidget::close);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "backup/BackupKeeper.h"
 #include "config/ConfigApplier.h"
 
 #include "hid/HidControllerClass.h"
@@ -47,6 +48,8 @@ struct TMainWindowCore {
     TQtBusyCursor busyCursor;
     TConnectionState connectionState;
     TCommandChannel channel{connectionState, messages, ticks, pump, &busyCursor};
+    // Keeps what every write replaces; set on the channel before anything is read.
+    TBackupKeeper backups{channel};
     TGlobalRecord global{channel};
     TDataSource dsGlobal{&global.cdsGlobal, "dsGlobal"};
     TAxisRecords axes{channel};
@@ -75,6 +78,7 @@ public:
     TDataSource& AxisSource() { return dsNStruct; }
     TLiveInput& LiveInput() { return *liveInput_; }
     TConfigApplier& Applier() { return applier; }
+    TBackupKeeper& Backups() { return backups; }
     // The file dialog the file buttons use (the desktop's, unless a test scripts its own).
     void SetFileDialogs(IFileDialogs* dialogs);
 
@@ -90,6 +94,7 @@ public:
     void BitBtn2Click();
     void btnSaveToFileClick();
     void btnLoadFromFileClick();
+    void btnRestoreBackupClick();
     void wwCBDevConf_Click(TDBCheckBox& Sender);
     void cdDevConf_CalibrModeCustomDlg(TDBPickEdit& Sender);
     void cdNStructConfUsage_HIDUsageCustomDlg();
@@ -125,6 +130,7 @@ public:
     QPushButton* BitBtn2;
     QPushButton* btnSaveToFile;     // in pnGeneralInfo, above BitBtn1
     QPushButton* btnLoadFromFile;
+    QPushButton* btnRestoreBackup;  // above btnSaveToFile
     TLiveAxesPanel* pnLiveAxes = nullptr;   // in pnGeneralInfo, above BitBtn1
     QWidget* EngineeringView = nullptr;   // the content of TabSheet2, once built
 
@@ -156,6 +162,11 @@ private:
     TDBCheckBox* CreateFlagBox(const char* name, const char* field);
     void CreateFileButtons();
     void EnableActions(bool enabled);
+    // The action as one write operation of the user's: one backup before its first write,
+    // and a backup that could not be written told once the action is over.
+    template <class Action>
+    void RunWriting(TBackupReason reason, Action&& action);
+    void TellBackupProblem();
 
     TQtNotificationWatcher* notificationWatcher_ = nullptr;
     TLiveInput* liveInput_ = nullptr;

@@ -78,5 +78,5 @@ int main(int argc, char** argv) {
         qzr::sim::StageSituation(*platform, situation, &pedals);
         if (pedals) KeepMoving(pedals);
         return platform;
-    });
+    }, true);
 }

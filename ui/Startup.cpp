@@ -40,7 +40,7 @@ void PrepareApplication(QApplication& application) {
         SetDecimalSeparator(static_cast<char>(separator.at(0).unicode()));
 }
 
-int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform) {
+int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform, bool virtualPedals) {
     if (!DisplayAvailable(argc, argv)) return 1;
     QApplication application(argc, argv);
     ApplyDesktopIdentity(application);
@@ -49,6 +49,7 @@ int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform) {
     TQtEventPoster poster;
     std::unique_ptr<IHidPlatform> platform = makePlatform(poster);
     std::unique_ptr<TfmQZR_Rdr_CP_Main> mainWindow = CreateProgramWindows(*platform);
+    mainWindow->Backups().SetDemo(virtualPedals);
     if (QScreen* screen = application.primaryScreen()) mainWindow->move(screen->availableGeometry().topLeft());
     mainWindow->show();
     return application.exec();

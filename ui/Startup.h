@@ -25,6 +25,7 @@ bool DisplayAvailable(int argc, char** argv);
 using TPlatformFactory = std::function<std::unique_ptr<IHidPlatform>(IEventPoster& poster)>;
 
 // The program: its windows on the platform the factory makes, until the main window closes.
-int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform);
+// Virtual pedals keep their backups apart from those of the user's pedals.
+int RunProgram(int argc, char** argv, const TPlatformFactory& makePlatform, bool virtualPedals = false);
 
 } // namespace qzr

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/Version.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "hid/SystemHidPlatform.h"
 #include "link/ConnectionHints.h"
@@ -26,9 +27,13 @@ TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile) {
     loop_.Watch(platform_->NotificationFd(), [this] { platform_->DispatchNotifications(); });
     link_ = std::make_unique<TPedalLink>(*platform_, loop_, messages_, ticks_, loop_);
     applier_ = std::make_unique<TConfigApplier>(*link_->connection, link_->channel, ticks_, loop_);
+    backups_ = std::make_unique<TBackupKeeper>(link_->channel, demoFile.has_value());
+    backups_->programVersion = cli::ProgramVersion;
+    backups_->OnProblem = [](const std::string& problem) { std::fprintf(stderr, "qzr-pedalctl: %s\n", problem.c_str()); };
 }
 
 TPedalctlSession::~TPedalctlSession() {
+    backups_.reset();
     applier_.reset();
     link_.reset();
     demo_.reset();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/PollLoop.h"
+#include "backup/BackupKeeper.h"
 #include "cli/pedalctl/DemoController.h"
 #include "config/ConfigApplier.h"
 #include "link/PedalLink.h"
@@ -37,6 +38,8 @@ public:
     IHidPlatform& Platform() { return *platform_; }
     TConsoleMessages& Messages() { return messages_; }
     TDemoController* Demo() { return demo_.get(); }
+    // Keeps what every write replaces; the virtual pedals' backups apart from the user's.
+    TBackupKeeper& Backups() { return *backups_; }
 
 private:
     cli::TPollLoop loop_;
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<TDemoController> demo_;
     std::unique_ptr<TPedalLink> link_;
     std::unique_ptr<TConfigApplier> applier_;
+    std::unique_ptr<TBackupKeeper> backups_;
 };
 
 } // namespace qzr::pedalctl

@@ -9,23 +9,16 @@
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
 #include "cli/pedalctl/ReportText.h"
+#include "cli/pedalctl/VerbSupport.h"
 #include "config/ConfigFile.h"
 #include "config/StructureEditor.h"
 #include "hid/HidInputReader.h"
 
 namespace qzr::pedalctl {
 
-namespace {
-
 void Complain(const std::string& message) {
     std::fprintf(stderr, "qzr-pedalctl: %s\n", message.c_str());
 }
-
-// The session with usable pedals, or the exit status that tells why there is none.
-struct TConnected {
-    std::unique_ptr<TPedalctlSession> session;
-    int status = ExitDone;
-};
 
 TConnected Connect(const TCommonOptions& common) {
     TConnected result;
@@ -68,6 +61,17 @@ int Finish(const TApplyReport& report) {
     Complain(report.failureText);
     return report.failure == TApplyFailure::NoPedals ? ExitNoPedals : ExitNotApplied;
 }
+
+void TellRebootWaits(TConfigApplier& applier) {
+    applier.OnProgress = [](const TApplyProgress& p) {
+        if (p.stage == TApplyStage::WaitingForReboot)
+            std::fprintf(stderr, "qzr-pedalctl: записана структура %s (%d из %d), ожидание "
+                                 "перезагрузки контроллера\n",
+                         StructureName(p.structure).c_str(), p.written, p.toWrite);
+    };
+}
+
+namespace {
 
 void OnInterrupt(int) { cli::TPollLoop::Interrupt(); }
 
@@ -145,12 +149,8 @@ int Apply(const TCommonOptions& common, const std::string& file, const TApplyOpt
     TConnected c = Connect(common);
     if (c.status != ExitDone) return c.status;
     TConfigApplier& applier = c.session->Applier();
-    applier.OnProgress = [](const TApplyProgress& p) {
-        if (p.stage == TApplyStage::WaitingForReboot)
-            std::fprintf(stderr, "qzr-pedalctl: записана структура %s (%d из %d), ожидание "
-                                 "перезагрузки контроллера\n",
-                         StructureName(p.structure).c_str(), p.written, p.toWrite);
-    };
+    const TBackupKeeper::TOperation backup(&c.session->Backups(), TBackupReason::PedalctlApply);
+    TellRebootWaits(applier);
     const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
     const TApplyReport report = applier.Apply(config, options, dryRun);
     if (report.failure != TApplyFailure::NoPedals && report.failure != TApplyFailure::ReadFailed)
@@ -181,6 +181,7 @@ int Set(const TCommonOptions& common, const std::vector<std::string>& assignment
         }
     }
     TConfigApplier& applier = c.session->Applier();
+    const TBackupKeeper::TOperation backup(&c.session->Backups(), TBackupReason::PedalctlSet);
     const TApplyPlan plan = editor.Plan(applier.Codec());
     const TUnitIdentity unit = UnitIdentityOf(pedals[siGlobal]);
     PrintPlan(std::cout, plan, unit, unit);

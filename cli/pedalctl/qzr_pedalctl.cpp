@@ -9,6 +9,7 @@
 
 #include "cli/Console.h"
 #include "cli/StandardOptions.h"
+#include "cli/pedalctl/BackupVerbs.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
 
@@ -38,6 +39,15 @@ const char* const Usage =
     "  calibrate start|finish|cancel\n"
     "  factory-reset --yes        writes the factory settings\n"
     "  watch [--count N]          the axes' positions, a line per batch of input reports\n"
+    "  backups [--json] [--all]   the backups of the connected pedals (--all: of every unit,\n"
+    "                             no pedals needed), newest first: number, local time, reason,\n"
+    "                             the structures that differ from the pedals now\n"
+    "  restore [N] [--dry-run]    applies backup N (1, the newest, by default) as apply does,\n"
+    "                             with the unit's own words\n"
+    "Before every write (apply, set, restore, factory-reset) the configuration it replaces is\n"
+    "kept as a file in $XDG_STATE_HOME/qzr-rudder-panel/backups (~/.local/state/... when unset;\n"
+    "%LOCALAPPDATA%\\qzr-rudder-panel\\backups on Windows; demo-backups with --demo), at most\n"
+    "100 per unit. A backup that cannot be written is told on standard error and stops nothing.\n"
     "--demo[=FILE] runs on virtual pedals; with FILE their configuration is kept in FILE\n"
     "(made with factory values when missing), so successive runs see one controller;\n"
     "a run on FILE waits while another run uses it.\n"
@@ -45,7 +55,7 @@ const char* const Usage =
     "  0   done (diff: no differences)\n"
     "  1   diff found differences\n"
     "  2   no usable pedals (the reason and the advice on standard error)\n"
-    "  3   the file is unreadable or invalid\n"
+    "  3   the file is unreadable or invalid (restore: no such backup, or an unusable one)\n"
     "  4   a write failed, the pedals did not come back after a write or read back\n"
     "      different, or the apply was interrupted (Ctrl+C: the structure being written\n"
     "      is finished first; a second Ctrl+C ends at once)\n"
@@ -57,10 +67,10 @@ const qzr::cli::TProgramInfo Info{"qzr-pedalctl", Usage};
 struct TCommandLine {
     CLI::App app{"qzr-pedalctl", "qzr-pedalctl"};
     std::optional<std::string> demo;
-    bool json = false, dryRun = false, withUnitWords = false, yes = false;
+    bool json = false, dryRun = false, withUnitWords = false, yes = false, all = false;
     std::string file, file2, step;
     std::vector<std::string> only, assignments;
-    int count = 0;
+    int count = 0, backupNumber = 1;
     CLI::App* show = nullptr;
     CLI::App* save = nullptr;
     CLI::App* diff = nullptr;
@@ -70,6 +80,8 @@ struct TCommandLine {
     CLI::App* calibrate = nullptr;
     CLI::App* factoryReset = nullptr;
     CLI::App* watch = nullptr;
+    CLI::App* backups = nullptr;
+    CLI::App* restore = nullptr;
 
     TCommandLine() {
         app.set_help_flag();
@@ -102,6 +114,12 @@ struct TCommandLine {
         factoryReset->add_flag("--yes", yes);
         watch = app.add_subcommand("watch");
         watch->add_option("--count", count)->check(CLI::PositiveNumber);
+        backups = app.add_subcommand("backups");
+        backups->add_flag("--json", json);
+        backups->add_flag("--all", all);
+        restore = app.add_subcommand("restore");
+        restore->add_option("N", backupNumber)->check(CLI::PositiveNumber);
+        restore->add_flag("--dry-run", dryRun);
     }
 
     qzr::TApplyOptions ApplyOptions() const {
@@ -133,6 +151,8 @@ int Run(TCommandLine& line) {
     if (*line.factoryReset)
         return line.yes ? FactoryReset(common)
                         : UsageError("factory-reset стирает настройки педалей: подтвердите это ключом --yes");
+    if (*line.backups) return Backups(common, line.json, line.all);
+    if (*line.restore) return Restore(common, line.backupNumber, line.dryRun);
     return Watch(common, line.count);
 }
 

@@ -285,7 +285,11 @@ private slots:
 
         QCOMPARE(script.seenTexts, QStringList{Ru("Записать настройки по умолчанию?")});
         QCOMPARE(defaultButton, Ru("Нет"));   // Qt's own Russian translation is loaded
-        const std::vector<uint8_t> expected = sent ? std::vector<uint8_t>{cmdWriteDefaults} : std::vector<uint8_t>{};
+        // After "Да" and before its frame, the axes not read since the refresh are read for
+        // the backup of what the reset replaces.
+        const std::vector<uint8_t> expected = sent ? std::vector<uint8_t>{cmdSelectRead, cmdSelectRead, cmdSelectRead,
+                                                                          cmdWriteDefaults}
+                                                   : std::vector<uint8_t>{};
         QVERIFY(program.pedals->CommandCodes() == expected);
     }
 

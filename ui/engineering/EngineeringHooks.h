@@ -16,6 +16,8 @@ struct TEngineeringHooks {
     std::function<void()> cdConfUsage_HIDUsagePageCustomDlg;      // usage, list 30
     std::function<void()> cdCentCalibFiltr_FilterCustomDlg;       // filter degree, list 50
     std::function<void()> cdDevConf_CalibrModeCustomDlg;          // calibration mode, list 10
+    // Runs a structure write of the page as one user action; the write alone when unset.
+    std::function<void(const std::function<void()>& write)> Writing;
 };
 
 } // namespace qzr

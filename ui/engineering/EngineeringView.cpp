@@ -200,7 +200,7 @@ void TEngineeringView::btReadGlobalClick() {
 }
 
 void TEngineeringView::btWriteGlobalClick() {
-    RunUserAction([this] { global_.WriteGlobal(); });
+    Writing([this] { global_.WriteGlobal(); });
 }
 
 void TEngineeringView::btReadAxis0Click() {
@@ -211,10 +211,17 @@ void TEngineeringView::btReadAxis0Click() {
 }
 
 void TEngineeringView::btnWriteAxisClick() {
-    RunUserAction([this] {
+    Writing([this] {
         if (!axes_.cdsNStruct.HasCurrent()) return;
         axes_.WriteAxis(static_cast<uint8_t>(axes_.N.AsInteger() & 0xFF));
     });
+}
+
+void TEngineeringView::Writing(const std::function<void()>& write) {
+    if (hooks_.Writing)
+        hooks_.Writing(write);
+    else
+        RunUserAction(write);
 }
 
 } // namespace qzr

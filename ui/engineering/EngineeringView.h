@@ -35,6 +35,7 @@ private:
     QGroupBox* createNStructGroup();
     void fillGlobalPanel();
     void updateWriteAxisButton();
+    void Writing(const std::function<void()>& write);
 
     TGlobalRecord& global_;
     TAxisRecords& axes_;

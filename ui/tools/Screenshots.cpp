@@ -12,13 +12,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "hid/sim/SimulatedPlatform.h"
 #include "hid/sim/Situations.h"
-#include "ui/AppFont.h"
+#include "backup/BackupStore.h"
 #include "config/ConfigFile.h"
+#include "ui/AppFont.h"
 #include "ui/ApplyProgress.h"
 #include "ui/AxisConf.h"
 #include "ui/FileDialogs.h"
@@ -145,6 +148,56 @@ bool SaveConfigDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
     return ok;
 }
 
+// Backups as an evening of tuning leaves them, one of them damaged, beside the one the file's
+// apply above kept: backup-list.png lists them, backup-preview.png previews bringing back the
+// one kept before the factory reset.
+bool SaveBackupDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
+    std::string error;
+    std::optional<TBackupStore> store = window.Backups().Store(error);
+    TBackupContent content;
+    if (!store || !window.Applier().ReadAll(content.config.structures, error)) return false;
+    content.config.programVersion = QZR_PROGRAM_VERSION;
+    content.config.featureReportLength = 17;
+    const auto keep = [&](const char* time, const char* reason, std::bitset<StructureCount> held) {
+        store->Now = [time] { return std::string(time); };
+        content.config.savedAt = time;
+        content.reason = reason;
+        content.held = held;
+        store->Keep(content);
+    };
+    const std::bitset<StructureCount> all = std::bitset<StructureCount>().set();
+    content.config.structures[siRudder][8] = 25;
+    keep("2026-12-12T18:40:00Z", "axis-dialog", std::bitset<StructureCount>().set(siGlobal).set(siRudder));
+    content.config.structures[siGlobal][15] ^= 0x01;
+    keep("2026-12-12T19:05:00Z", "global", std::bitset<StructureCount>().set(siGlobal));
+    content.config.structures[siRudder][9] = 30;
+    content.config.structures[siLeftBrake][8] = 40;
+    content.config.structures[siRightBrake][5] ^= 0x08;
+    keep("2026-12-12T21:15:00Z", "factory-reset", all);
+    const std::string damaged = store->LastWritten();
+    std::ifstream in(damaged, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string serial = std::to_string(UnitIdentityOf(content.config.structures[siGlobal]).UID_SerN);
+    std::ofstream((QDir(QString::fromLocal8Bit(store->Folder())).filePath(QString::fromStdString(serial + "-20261212T183000Z.json"))).toLocal8Bit().toStdString(),
+                  std::ios::binary)
+        << text.substr(0, text.size() / 3);
+
+    bool ok = true;
+    WhenModalOpens(&window, [&](QWidget& list) {
+        ok = Save(list, dir, "backup-list.png") && ok;
+        auto* tree = list.findChild<QTreeWidget*>(QStringLiteral("tvBackups"));
+        const QList<QTreeWidgetItem*> reset = tree->findItems(QString::fromUtf8("Установки по умолчанию"), Qt::MatchExactly, 1);
+        if (!reset.isEmpty()) tree->setCurrentItem(reset.first());
+        WhenModalOpens(&list, [&](QWidget& preview) {
+            ok = Save(preview, dir, "backup-preview.png") && ok;
+            static_cast<QDialog&>(preview).reject();
+        });
+        list.findChild<QPushButton*>(QStringLiteral("btnPreview"))->click();
+    });
+    window.btnRestoreBackupClick();
+    return ok;
+}
+
 // QZR_SCREENSHOT_PALETTE=dark starts the windows as under a dark desktop theme;
 // QZR_SCREENSHOT_FONT=fallback as on a desktop without Tahoma.
 void ImitateDesktopSettings(QApplication& application) {
@@ -181,6 +234,9 @@ int main(int argc, char** argv) {
     sim::TSimulatedPlatform platform(poster);
     std::shared_ptr<sim::TEmulatedPedals> pedals = platform.PlugPedals();
     auto mainWindow = CreateProgramWindows(platform);
+    // The backups the screenshots' writes keep, and those made up for the list, go nowhere else.
+    QTemporaryDir backups;
+    mainWindow->Backups().SetFolder(QFile::encodeName(backups.path()).toStdString());
     TFirstPaint firstPaint(clock);
     mainWindow->installEventFilter(&firstPaint);
     mainWindow->show();
@@ -210,6 +266,7 @@ int main(int argc, char** argv) {
     });
     axisConf.ShowForAxis(0);
     ok = SaveConfigDialogs(*mainWindow, dir) && ok;
+    ok = SaveBackupDialogs(*mainWindow, dir) && ok;
     ok = SaveSituations(dir) && ok;
     return ok ? 0 : 1;
 }
