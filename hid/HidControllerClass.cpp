@@ -126,6 +126,10 @@ bool THidDevice::SetFeatureReport(const uint8_t* buffer, int32_t length) {
     return platform_.SetFeature(handle_, buffer, length);
 }
 
+bool THidDevice::HandleIsCurrent() {
+    return handle_ == InvalidHidHandle || platform_.HandleIsCurrent(handle_);
+}
+
 void THidDevice::CloseHandles() {
     if (handle_ != InvalidHidHandle) {
         platform_.Close(handle_);
@@ -220,7 +224,9 @@ void THidDeviceController::DeviceChange() {
     const TInstanceKeys presentKeys = KeysOf(present, [](const THidDevice&) { return true; });
     for (size_t i = devices_.size(); i-- > 0;) {
         THidDevice& old = *devices_[i];
-        if (old.pluggedIn_ && presentKeys.contains(old.pnpInfo_.DeviceInstance))
+        // An open handle to a plug that has gone: the entry is unplugged although its key is
+        // listed again, and the plug now under the key arrives as a new entry.
+        if (old.pluggedIn_ && presentKeys.contains(old.pnpInfo_.DeviceInstance) && old.HandleIsCurrent())
             continue;
         old.Unplug();
         if (OnRemoval) {

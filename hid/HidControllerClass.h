@@ -69,6 +69,8 @@ public:
     bool GetFeatureReport(uint8_t* buffer, int32_t length) override;
     bool SetFeatureReport(const uint8_t* buffer, int32_t length) override;
     bool EnsureOpen();
+    // False while the open handle reaches a plug of the device that has gone.
+    bool HandleIsCurrent();
     void CloseHandles();
     void Unplug();
 

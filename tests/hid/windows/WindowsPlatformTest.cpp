@@ -24,7 +24,7 @@ using sim::TEmulatedHid;
 using sim::TEmulatedPedals;
 using test::TStandInBus;
 
-const windows::THidLibraryNames StandIns{test::StandInSetupApiName, test::StandInHidName};
+const windows::THidLibraryNames StandIns{test::StandInSetupApiName, test::StandInHidName, test::StandInFilesName};
 
 class WindowsPlatformTest : public testing::Test {
 protected:
@@ -43,7 +43,7 @@ protected:
 
     void Load(const windows::THidLibraryNames& names = StandIns) {
         platform = std::make_unique<TWindowsHidPlatform>(names);
-        for (const char* name : {test::StandInSetupApiName, test::StandInHidName}) {
+        for (const char* name : {test::StandInSetupApiName, test::StandInHidName, test::StandInFilesName}) {
             if (HMODULE module = ::GetModuleHandleA(name))
                 reinterpret_cast<test::TSetStandInHost>(
                     reinterpret_cast<void*>(::GetProcAddress(module, test::SetStandInHostEntry)))(&bus);
@@ -75,9 +75,12 @@ TEST_F(WindowsPlatformTest, LibrariesAreBoundByNameAllOrNothing) {
     };
     const Case cases[] = {
         {"both stand-ins", StandIns, true},
-        {"no SetupApi", {"qzr-no-such-setupapi.dll", test::StandInHidName}, false},
-        {"no HID", {test::StandInSetupApiName, "qzr-no-such-hid.dll"}, false},
-        {"HID without its entry points", {test::StandInSetupApiName, test::StandInSetupApiName}, false},
+        {"no SetupApi", {"qzr-no-such-setupapi.dll", test::StandInHidName, test::StandInFilesName}, false},
+        {"no HID", {test::StandInSetupApiName, "qzr-no-such-hid.dll", test::StandInFilesName}, false},
+        {"HID without its entry points",
+         {test::StandInSetupApiName, test::StandInSetupApiName, test::StandInFilesName}, false},
+        {"file calls without their entry points",
+         {test::StandInSetupApiName, test::StandInHidName, test::StandInHidName}, false},
     };
     bus.Plug(pedals);
     for (const Case& c : cases) {
