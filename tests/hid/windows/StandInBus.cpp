@@ -56,7 +56,7 @@ windows::THidpValueCaps ValueCapsOf(const THidInputField& field) {
 
 } // namespace
 
-TStandInBus::TStandInBus() : folder_(MakeTestFolder("qzr-standin-")), alive_(std::make_shared<bool>(true)) {
+TStandInBus::TStandInBus() : folder_(MakeTestFolder("qzr-standin-")) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = TimerWindowProcedure;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
@@ -68,7 +68,6 @@ TStandInBus::TStandInBus() : folder_(MakeTestFolder("qzr-standin-")), alive_(std
 }
 
 TStandInBus::~TStandInBus() {
-    *alive_ = false;
     if (timerWindow_) ::DestroyWindow(timerWindow_);
     for (TPlug& plug : plugs_) {
         plug.device->OnInputReport = nullptr;
@@ -125,11 +124,12 @@ TStandInBus::TPlug* TStandInBus::Find(const sim::TEmulatedHid& device) {
     return nullptr;
 }
 
+// Also a device on its way back from a reboot stays away.
 void TStandInBus::Unplug(const sim::TEmulatedHid& device) {
-    if (TPlug* plug = Find(device)) {
-        const size_t index = size_t(plug - plugs_.data());
+    for (size_t index = 0; index < plugs_.size(); ++index) {
+        if (plugs_[index].device.get() != &device) continue;
         ::KillTimer(timerWindow_, index + 1);
-        Leave(index);
+        if (plugs_[index].present) Leave(index);
     }
 }
 
@@ -227,10 +227,15 @@ bool TStandInBus::GetPreparsed(HANDLE file, TStandInPreparsed& preparsed) {
     preparsed.caps.InputReportByteLength = uint16_t(parsed.lengths.input);
     preparsed.caps.OutputReportByteLength = uint16_t(parsed.lengths.output);
     preparsed.caps.FeatureReportByteLength = uint16_t(parsed.lengths.feature);
-    preparsed.caps.NumberInputValueCaps = uint16_t(parsed.inputFields.size());
-    preparsed.fields = parsed.inputFields;
+    // One-bit fields are buttons to Windows' parser, not values.
+    preparsed.fields.clear();
     preparsed.values.clear();
-    for (const THidInputField& field : parsed.inputFields) preparsed.values.push_back(ValueCapsOf(field));
+    for (const THidInputField& field : parsed.inputFields) {
+        if (field.bitSize == 1) continue;
+        preparsed.fields.push_back(field);
+        preparsed.values.push_back(ValueCapsOf(field));
+    }
+    preparsed.caps.NumberInputValueCaps = uint16_t(preparsed.values.size());
     return true;
 }
 

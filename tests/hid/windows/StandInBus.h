@@ -34,7 +34,8 @@ public:
 
     // Lists the device under a new instance number and a device path that spells its ids.
     std::string Plug(std::shared_ptr<sim::TEmulatedHid> device);
-    // Takes the device off the bus: its handles fail, its outstanding reads end failed.
+    // Takes the device off the bus: its handles fail, its outstanding reads end failed; a
+    // device rebooting stays away.
     void Unplug(const sim::TEmulatedHid& device);
     // Puts the device back on the port it was last plugged into: same instance, same path.
     void Replug(const sim::TEmulatedHid& device);
@@ -106,7 +107,6 @@ private:
     std::map<HANDLE, TOpenFile> files_;
     uint32_t nextInstance_ = 1;
     HWND timerWindow_ = nullptr;   // its timers bring rebooted pedals back
-    std::shared_ptr<bool> alive_;
 };
 
 } // namespace qzr::test
