@@ -172,6 +172,17 @@ void TStandInBus::RefuseOpening(const sim::TEmulatedHid& device) {
     }
 }
 
+windows::THidLibraryNames TStandInBus::Libraries() {
+    return {StandInSetupApiName, StandInHidName, StandInFilesName};
+}
+
+void TStandInBus::ServeLoadedStandIns() {
+    for (const char* name : {StandInSetupApiName, StandInHidName, StandInFilesName}) {
+        if (HMODULE module = ::GetModuleHandleA(name))
+            reinterpret_cast<TSetStandInHost>(reinterpret_cast<void*>(::GetProcAddress(module, SetStandInHostEntry)))(this);
+    }
+}
+
 void TStandInBus::BroadcastDeviceChange() {
     ::PostMessageW(HWND_BROADCAST, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }

@@ -41,6 +41,10 @@ public:
     void Replug(const sim::TEmulatedHid& device);
     void HoldExclusively(const sim::TEmulatedHid& device);
     void RefuseOpening(const sim::TEmulatedHid& device);
+    // The stand-ins' names, for the platform to load in place of the system's libraries.
+    static windows::THidLibraryNames Libraries();
+    // Serves the stand-ins loaded so far (the platform loads them as it starts).
+    void ServeLoadedStandIns();
     // The broadcast Windows sends after a device-node change.
     static void BroadcastDeviceChange();
     // Dispatches this thread's window messages (the platform's window gets its broadcasts, the
