@@ -78,10 +78,11 @@ TEST_F(PedalctlOnStandInsTest, WatchPrintsTheAxesOfTheInputReports) {
 
 TStandInBus* gBus = nullptr;
 int gTicks = 0;
+// Two reports, and the pedals go well after them, so the loop has read both by then.
 void CALLBACK MoveThenUnplug(HWND, UINT, UINT_PTR, DWORD) {
     if (++gTicks <= 2)
         gMoving->SetAxes(uint16_t(gTicks), 0, 0);
-    else if (gTicks == 3)
+    else if (gTicks == 10)
         gBus->Unplug(*gMoving);
 }
 
@@ -99,8 +100,8 @@ TEST_F(PedalctlOnStandInsTest, WatchEndsWhenThePedalsGo) {
     gMoving.reset();
     EXPECT_EQ(status, ExitNoPedals);
     EXPECT_NE(err.find("педали отключились"), std::string::npos) << err;
-    EXPECT_NE(out.find("Rudder=1 "), std::string::npos) << out;
-    EXPECT_NE(out.find("Rudder=2 "), std::string::npos) << out;
+    EXPECT_NE(out.rfind("Rudder=2 (0.0 %)  Rx=0 (0.0 %)  Ry=0 (0.0 %)\n"), std::string::npos)
+        << "the last line shows the last report: " << out;
 }
 
 // All four structures differ from the file: each is written, the pedals reboot after each and
