@@ -134,6 +134,10 @@ bool THidDevice::NoteTransfer(bool transferred) {
     return transferred;
 }
 
+bool THidDevice::HandleIsCurrent() {
+    return handle_ == InvalidHidHandle || platform_.HandleIsCurrent(handle_);
+}
+
 void THidDevice::CloseHandles() {
     if (handle_ != InvalidHidHandle) {
         platform_.Close(handle_);
@@ -228,7 +232,9 @@ void THidDeviceController::DeviceChange() {
     const TInstanceKeys presentKeys = KeysOf(present, [](const THidDevice&) { return true; });
     for (size_t i = devices_.size(); i-- > 0;) {
         THidDevice& old = *devices_[i];
-        if (old.pluggedIn_ && presentKeys.contains(old.pnpInfo_.DeviceInstance))
+        // An open handle to a plug that has gone: the entry is unplugged although its key is
+        // listed again, and the plug now under the key arrives as a new entry.
+        if (old.pluggedIn_ && presentKeys.contains(old.pnpInfo_.DeviceInstance) && old.HandleIsCurrent())
             continue;
         old.Unplug();
         if (OnRemoval) {

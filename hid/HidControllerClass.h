@@ -71,6 +71,8 @@ public:
     // Unplugged, or a feature transfer failed because the device has left the system.
     bool IsGone() const override { return !pluggedIn_ || transferFoundGone_; }
     bool EnsureOpen();
+    // False while the open handle reaches a plug of the device that has gone.
+    bool HandleIsCurrent();
     void CloseHandles();
     void Unplug();
 

@@ -76,6 +76,10 @@ public:
     virtual bool SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) = 0;
     virtual bool SetNumInputBuffers(THidHandle, uint32_t) { return false; }
     virtual bool GetNumInputBuffers(THidHandle, uint32_t&) { return false; }
+    // False when the handle reaches a plug of the device that has gone, although a plug under
+    // the same instance key may be present again (Windows keeps a device's instance when it
+    // comes back on the same port). Sends nothing to the device.
+    virtual bool HandleIsCurrent(THidHandle) { return true; }
 
     // The system's error code of the last call that failed (errno here; Windows' own codes
     // there), never 0 once a call has failed. Callers clear errno before the call.

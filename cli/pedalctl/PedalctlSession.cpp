@@ -16,13 +16,14 @@ void TConsoleMessages::ShowMessage(const std::string& text) {
 
 bool TConsoleMessages::Confirm(const std::string&) { return answer; }
 
-TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile) {
+TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile,
+                                   std::unique_ptr<IHidPlatform> platform) {
     if (demoFile) {
         auto simulated = std::make_unique<sim::TSimulatedPlatform>(loop_);
         demo_ = std::make_unique<TDemoController>(*simulated, *demoFile);
         platform_ = std::move(simulated);
     } else {
-        platform_ = MakeSystemHidPlatform();
+        platform_ = platform ? std::move(platform) : MakeSystemHidPlatform();
     }
     loop_.Watch(platform_->NotificationFd(), [this] { platform_->DispatchNotifications(); });
     link_ = std::make_unique<TPedalLink>(*platform_, loop_, messages_, ticks_, loop_);

@@ -23,9 +23,11 @@ public:
 
 class TPedalctlSession {
 public:
-    // demoFile: nullopt for the real pedals, "" for virtual pedals kept in memory only.
+    // demoFile: nullopt for the real pedals, "" for virtual pedals kept in memory only. The
+    // real pedals are reached through `platform`, or the system's HID services when none.
     // Throws EConfigFileError for a demo file that cannot be taken.
-    explicit TPedalctlSession(const std::optional<std::string>& demoFile);
+    explicit TPedalctlSession(const std::optional<std::string>& demoFile,
+                              std::unique_ptr<IHidPlatform> platform = nullptr);
     ~TPedalctlSession();
 
     // Runs the start-up listing; ExitDone when the pedals can be used, else ExitNoPedals with

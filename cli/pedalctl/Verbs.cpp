@@ -23,7 +23,8 @@ void Complain(const std::string& message) {
 TConnected Connect(const TCommonOptions& common) {
     TConnected result;
     try {
-        result.session = std::make_unique<TPedalctlSession>(common.demoFile);
+        result.session = std::make_unique<TPedalctlSession>(
+            common.demoFile, common.makePlatform ? common.makePlatform() : nullptr);
     } catch (const EConfigFileError& e) {
         Complain(e.what());
         result.status = ExitBadFile;
@@ -216,10 +217,6 @@ int Watch(const TCommonOptions& common, int count) {
     TConnected c = Connect(common);
     if (c.status != ExitDone) return c.status;
     TPedalctlSession& session = *c.session;
-    if (!session.Platform().InputReportsSupported()) {
-        Complain("команда watch пока работает только в Linux и на виртуальных педалях (--demo)");
-        return ExitNoPedals;
-    }
     THidInputReader reader(session.Platform());
     if (!reader.Open(session.Link().connection->Device()->PnPInfo().DevicePath)) {
         Complain("педали не дают читать положение осей");

@@ -2,11 +2,13 @@
 // The verbs of qzr-pedalctl. Each returns the exit status; results go to standard output,
 // messages to standard error.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/ApplyPlan.h"
+#include "hid/HidPlatform.h"
 #include "hid/sim/EmulatedPedals.h"
 
 namespace qzr::pedalctl {
@@ -15,6 +17,9 @@ struct TCommonOptions {
     std::optional<std::string> demoFile;   // --demo[=FILE]
     // Tests make the virtual pedals misbehave here before the verb runs.
     std::function<void(sim::TEmulatedPedals&)> prepareDemo;
+    // Tests reach pedals of their own through the system's HID services here (stand-in
+    // libraries); unset, the system's own services are used.
+    std::function<std::unique_ptr<IHidPlatform>()> makePlatform;
 };
 
 int Show(const TCommonOptions& common, bool json);

@@ -39,21 +39,29 @@ std::string TSimulatedPlatform::FreePath() const {
 std::string TSimulatedPlatform::Plug(std::shared_ptr<TEmulatedHid> device) {
     if (!device || FindPlug(*device))
         return {};
-    char key[32];
-    // Named like a HID device in sysfs: bus, vendor, product and a sequence number that grows
-    // with every plug, so a device plugged in again is a different interface.
-    std::snprintf(key, sizeof key, "0003:%04X:%04X.%04X", device->VendorID(), device->ProductID(),
-                  nextSequence_++);
-    std::string& earlierKey = keysOfDevices_[device.get()];
-    if (keepInstanceKeys && !earlierKey.empty())
-        std::snprintf(key, sizeof key, "%s", earlierKey.c_str());
-    earlierKey = key;
+    std::string key = NewInstanceKey(device);
     device->Attach();
     WireBusDrop(device);
     WireInput(device);
     plugs_.push_back({nextPlugId_++, key, FreePath(), std::move(device)});
     plugIdOfPath_[plugs_.back().path] = plugs_.back().id;
     PostNotification();
+    return key;
+}
+
+std::string TSimulatedPlatform::NewInstanceKey(const std::shared_ptr<TEmulatedHid>& device) {
+    char key[32];
+    // Named like a HID device in sysfs: bus, vendor, product and a sequence number that grows
+    // with every plug, so a device plugged in again is a different interface.
+    std::snprintf(key, sizeof key, "0003:%04X:%04X.%04X", device->VendorID(), device->ProductID(),
+                  nextSequence_++);
+    if (!keepInstanceKeys)
+        return key;
+    for (const auto& [former, formerKey] : formerKeys_) {
+        if (former.lock() == device)
+            return formerKey;
+    }
+    formerKeys_.emplace_back(device, key);
     return key;
 }
 
@@ -332,6 +340,11 @@ bool TSimulatedPlatform::SetNumInputBuffers(THidHandle handle, uint32_t count) {
         return false;
     file->second.inputBuffers = count;
     return true;
+}
+
+bool TSimulatedPlatform::HandleIsCurrent(THidHandle handle) {
+    const auto file = handles_.find(handle);
+    return file != handles_.end() && FindPlug(file->second.plugId) != nullptr;
 }
 
 bool TSimulatedPlatform::GetNumInputBuffers(THidHandle handle, uint32_t& count) {

@@ -57,8 +57,8 @@ public:
     // Set: plug and unplug are no longer announced, as when the udev monitor cannot start.
     std::string notificationError;
     uint32_t rebootDelayMs = 300;
-    // Set: a device plugged in again (after a reboot, say) gets back the instance key it had,
-    // as a device instance on Windows does.
+    // Set: a device plugged in again keeps the instance key of its former plug, as Windows
+    // keeps a device's instance when it comes back on the same port.
     bool keepInstanceKeys = false;
 
     // IHidPlatform
@@ -73,6 +73,8 @@ public:
     bool SetFeature(THidHandle handle, const uint8_t* buffer, int32_t length) override;
     bool SetNumInputBuffers(THidHandle handle, uint32_t count) override;
     bool GetNumInputBuffers(THidHandle handle, uint32_t& count) override;
+    // A handle reaches only the plug it was opened on.
+    bool HandleIsCurrent(THidHandle handle) override;
     void SetChangeCallback(std::function<void()> callback) override;
     std::string NotificationError() const override { return notificationError; }
     bool InputReportsSupported() const override { return true; }
@@ -100,6 +102,7 @@ private:
         uint32_t inputBuffers;
     };
 
+    std::string NewInstanceKey(const std::shared_ptr<TEmulatedHid>& device);
     const TPlug* FindPlug(const TEmulatedHid& device) const;
     const TPlug* FindPlug(uint64_t plugId) const;
     // The device behind an open handle, or none when the handle is unknown or its plug gone.
@@ -118,8 +121,8 @@ private:
     uint64_t listenerGeneration_ = 0;
     std::shared_ptr<bool> alive_;
     std::vector<TPlug> plugs_;                       // in plug order, so ids ascend
+    std::vector<std::pair<std::weak_ptr<TEmulatedHid>, std::string>> formerKeys_;
     std::map<std::string, uint64_t> plugIdOfPath_;   // opens find their plug without a walk
-    std::map<const TEmulatedHid*, std::string> keysOfDevices_;   // the key of each device's last plug
     std::map<THidHandle, TOpenFile> handles_;
     std::map<THidHandle, TInput> inputs_;
     int inputReads_ = 0;

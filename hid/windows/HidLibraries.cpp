@@ -41,12 +41,13 @@ bool Keep(const TBinder& binder, HMODULE& module, TEntries& entries) {
 } // namespace
 
 THidLibraries::THidLibraries(const THidLibraryNames& names) {
-    if (BindSetupApi(names.setupApi))
+    if (BindSetupApi(names.setupApi) && BindFiles(names.files))
         BindHid(names.hid);
 }
 
 THidLibraries::~THidLibraries() {
     if (hidModule_) ::FreeLibrary(hidModule_);
+    if (filesModule_) ::FreeLibrary(filesModule_);
     if (setupApiModule_) ::FreeLibrary(setupApiModule_);
 }
 
@@ -74,7 +75,20 @@ bool THidLibraries::BindHid(const std::string& name) {
     binder.Bind(hid_.SetFeature, "HidD_SetFeature");
     binder.Bind(hid_.SetNumInputBuffers, "HidD_SetNumInputBuffers");
     binder.Bind(hid_.GetNumInputBuffers, "HidD_GetNumInputBuffers");
+    binder.Bind(hid_.GetValueCaps, "HidP_GetValueCaps");
+    binder.Bind(hid_.GetUsageValue, "HidP_GetUsageValue");
     return Keep(binder, hidModule_, hid_);
+}
+
+bool THidLibraries::BindFiles(const std::string& name) {
+    filesModule_ = LoadQuietly(name);
+    if (!filesModule_) return false;
+    TBinder binder(filesModule_);
+    binder.Bind(files_.CreateFileA, "CreateFileA");
+    binder.Bind(files_.ReadFile, "ReadFile");
+    binder.Bind(files_.CancelIoEx, "CancelIoEx");
+    binder.Bind(files_.CloseHandle, "CloseHandle");
+    return Keep(binder, filesModule_, files_);
 }
 
 } // namespace qzr::windows

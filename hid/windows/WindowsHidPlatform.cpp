@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <dbt.h>
+
+#include "hid/HidValueLayout.h"
 
 namespace qzr {
 
@@ -12,6 +15,8 @@ namespace {
 // The HID interface class when HID.dll cannot tell it.
 constexpr GUID FixedHidClass = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 const wchar_t* const WindowClassName = L"QzrHidDeviceChange";
+// ERROR_NO_SUCH_DEVICE, which mingw-w64's headers lack.
+constexpr DWORD ErrorNoSuchDevice = 433;
 
 HANDLE HandleOf(THidHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -43,7 +48,19 @@ TWindowsHidPlatform::TWindowsHidPlatform(const windows::THidLibraryNames& names)
     CreateNotificationWindow();
 }
 
+struct TWindowsHidPlatform::TInput {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    void* preparsed = nullptr;
+    OVERLAPPED overlapped{};
+    std::vector<uint8_t> report;   // as ReadFile delivers it: report id byte first, 0 if unnumbered
+    THidValueLayout layout;
+    bool reading = false;          // a read was started and its result not taken yet
+    bool gone = false;
+};
+
 TWindowsHidPlatform::~TWindowsHidPlatform() {
+    while (!inputs_.empty()) CloseInput(inputs_.begin()->first);
     if (window_) ::DestroyWindow(window_);
 }
 
@@ -119,8 +136,8 @@ bool TWindowsHidPlatform::EnumerateInterfaces(std::vector<THidInterface>& interf
 
 THidHandle TWindowsHidPlatform::Open(const std::string& path, bool readWrite) {
     const DWORD access = readWrite ? GENERIC_READ | GENERIC_WRITE : 0;
-    HANDLE file = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE file = libraries_.Files().CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Failed();
         return InvalidHidHandle;
@@ -129,7 +146,7 @@ THidHandle TWindowsHidPlatform::Open(const std::string& path, bool readWrite) {
 }
 
 void TWindowsHidPlatform::Close(THidHandle handle) {
-    if (handle != InvalidHidHandle) ::CloseHandle(HandleOf(handle));
+    if (handle != InvalidHidHandle) libraries_.Files().CloseHandle(HandleOf(handle));
 }
 
 bool TWindowsHidPlatform::GetAttributes(THidHandle handle, THidAttributes& attributes) {
@@ -179,6 +196,163 @@ bool TWindowsHidPlatform::GetNumInputBuffers(THidHandle handle, uint32_t& count)
     if (!libraries_.Hid().GetNumInputBuffers(HandleOf(handle), &value)) return Failed();
     count = value;
     return true;
+}
+
+bool TWindowsHidPlatform::HandleIsCurrent(THidHandle handle) {
+    THidAttributes attributes;
+    attributes.Size = sizeof attributes;
+    if (libraries_.Hid().GetAttributes(HandleOf(handle), &attributes)) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_DEVICE_NOT_CONNECTED && error != ErrorNoSuchDevice && error != ERROR_DEV_NOT_EXIST;
+}
+
+THidHandle TWindowsHidPlatform::OpenInput(const std::string& path, std::vector<uint8_t>& descriptor) {
+    if (!ServicesPresent()) return InvalidHidHandle;
+    auto input = std::make_unique<TInput>();
+    input->file = libraries_.Files().CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (input->file == INVALID_HANDLE_VALUE) {
+        Failed();
+        return InvalidHidHandle;
+    }
+    input->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!input->event || !TakeValueLayout(*input)) {
+        if (!input->event) Failed();
+        Discard(*input);
+        return InvalidHidHandle;
+    }
+    descriptor = input->layout.Descriptor();
+    StartRead(*input);
+    const THidHandle key = reinterpret_cast<THidHandle>(input->file);
+    inputs_[key] = std::move(input);
+    return key;
+}
+
+// The input values as the driver's parser found them; the preparsed data stays with the input
+// handle, since every report is decoded through it.
+bool TWindowsHidPlatform::TakeValueLayout(TInput& input) {
+    const windows::THidApi& hid = libraries_.Hid();
+    if (!hid.GetPreparsedData(input.file, &input.preparsed)) {
+        input.preparsed = nullptr;
+        return Failed();
+    }
+    THidCaps caps;
+    lastError_ = ERROR_INVALID_DATA;
+    if (hid.GetCaps(input.preparsed, &caps) != windows::HidpStatusSuccess || caps.InputReportByteLength == 0 ||
+        caps.NumberInputValueCaps == 0)
+        return false;
+    std::vector<windows::THidpValueCaps> found(caps.NumberInputValueCaps);
+    USHORT count = caps.NumberInputValueCaps;
+    if (hid.GetValueCaps(windows::HidpInput, found.data(), &count, input.preparsed) != windows::HidpStatusSuccess)
+        return false;
+    std::vector<THidValueCaps> values;
+    for (const windows::THidpValueCaps& item : found) {
+        if (values.size() == count) break;
+        THidValueCaps value;
+        value.usagePage = item.UsagePage;
+        value.usageMin = item.UsageMin;
+        value.usageMax = item.IsRange ? item.UsageMax : item.UsageMin;
+        value.linkCollection = item.LinkCollection;
+        value.reportId = item.ReportID;
+        value.bitSize = item.BitSize;
+        value.reportCount = item.ReportCount;
+        value.logicalMin = item.LogicalMin;
+        value.logicalMax = item.LogicalMax;
+        value.isRange = item.IsRange;
+        value.hasNull = item.HasNull;
+        value.isAbsolute = item.IsAbsolute;
+        values.push_back(value);
+    }
+    input.layout = THidValueLayout(values, caps.UsagePage, caps.Usage);
+    input.report.assign(caps.InputReportByteLength, 0);
+    return !input.layout.Empty();
+}
+
+// A read that cannot even start means the device has gone: the event is set, so the waiting
+// loop comes and learns it from ReadInput.
+void TWindowsHidPlatform::StartRead(TInput& input) {
+    input.overlapped = OVERLAPPED{};
+    input.overlapped.hEvent = input.event;
+    if (libraries_.Files().ReadFile(input.file, input.report.data(), DWORD(input.report.size()), nullptr,
+                                    &input.overlapped) ||
+        ::GetLastError() == ERROR_IO_PENDING) {
+        input.reading = true;
+        return;
+    }
+    Failed();
+    input.reading = false;
+    input.gone = true;
+    ::SetEvent(input.event);
+}
+
+std::vector<uint8_t> TWindowsHidPlatform::TakeReport(TInput& input, DWORD length) {
+    if (length == 0 || input.report.empty()) return {};
+    auto* bytes = reinterpret_cast<PCHAR>(input.report.data());
+    const auto size = ULONG(input.report.size());
+    return input.layout.Translate(input.report[0], [&](const TLaidOutValue& value, uint32_t& bits) {
+        ULONG decoded = 0;
+        if (libraries_.Hid().GetUsageValue(windows::HidpInput, value.usagePage, value.linkCollection, value.usage,
+                                           &decoded, input.preparsed, bytes, size) != windows::HidpStatusSuccess)
+            return false;
+        bits = decoded;
+        return true;
+    });
+}
+
+TWaitable TWindowsHidPlatform::InputFd(THidHandle input) const {
+    const auto found = inputs_.find(input);
+    return found != inputs_.end() ? reinterpret_cast<TWaitable>(found->second->event) : NoWaitable;
+}
+
+// Reports the layout has no values for are passed over; so many in a row end this call, and
+// the still signalled event brings the loop back for the rest.
+int32_t TWindowsHidPlatform::ReadInput(THidHandle handle, uint8_t* buffer, int32_t size) {
+    constexpr int MaxPassedOver = 64;
+    const auto found = inputs_.find(handle);
+    if (found == inputs_.end() || buffer == nullptr || size <= 0) return -1;
+    TInput& input = *found->second;
+    for (int passedOver = 0; passedOver < MaxPassedOver; ++passedOver) {
+        if (input.gone) return -1;
+        DWORD length = 0;
+        if (!::GetOverlappedResult(input.file, &input.overlapped, &length, FALSE)) {
+            if (::GetLastError() == ERROR_IO_INCOMPLETE) return 0;
+            Failed();
+            input.reading = false;
+            input.gone = true;
+            return -1;
+        }
+        input.reading = false;
+        const std::vector<uint8_t> report = TakeReport(input, length);
+        StartRead(input);
+        if (report.empty()) continue;
+        const size_t copied = std::min(report.size(), size_t(size));
+        std::memcpy(buffer, report.data(), copied);
+        return int32_t(copied);
+    }
+    return 0;
+}
+
+// The read still outstanding writes into the input's buffer until it has ended: it is
+// cancelled and waited for before anything is released.
+void TWindowsHidPlatform::CloseInput(THidHandle handle) {
+    const auto found = inputs_.find(handle);
+    if (found == inputs_.end()) return;
+    TInput& input = *found->second;
+    if (input.reading) {
+        libraries_.Files().CancelIoEx(input.file, &input.overlapped);
+        DWORD length = 0;
+        ::GetOverlappedResult(input.file, &input.overlapped, &length, TRUE);
+        input.reading = false;
+    }
+    Discard(input);
+    inputs_.erase(found);
+}
+
+void TWindowsHidPlatform::Discard(TInput& input) {
+    if (input.preparsed) libraries_.Hid().FreePreparsedData(input.preparsed);
+    if (input.file != INVALID_HANDLE_VALUE) libraries_.Files().CloseHandle(input.file);
+    if (input.event) ::CloseHandle(input.event);
+    input = TInput{};
 }
 
 } // namespace qzr

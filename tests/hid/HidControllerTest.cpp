@@ -223,6 +223,48 @@ TEST_F(HidControllerTest, ReplugIsANewEntryAtTheEnd) {
     EXPECT_EQ(offered, (std::vector<int32_t>{1, 2}));
 }
 
+// Windows keeps a device's instance when it comes back on its port, and may announce the
+// removal and the arrival only after both: an entry whose open handle reaches the plug that
+// went counts as removed, and the plug under the same key arrives as a new entry. Telling it
+// costs no feature report; an entry without an open handle has nothing to tell and stays.
+TEST_F(HidControllerTest, PlugBackUnderTheSameKeyIsRemovalAndArrivalWhenTheHandleIsStale) {
+    platform.keepInstanceKeys = true;
+    auto pedals = platform.PlugPedals();
+    auto keyboard = platform.PlugKeyboard();
+    StartAndCheckOutAll();
+    THidDevice& first = HidCtl->At(0);
+    ASSERT_TRUE(first.EnsureOpen());
+    const std::string key = first.PnPInfo().DeviceInstance;
+    const std::string keyboardKey = HidCtl->At(1).PnPInfo().DeviceInstance;
+    arrivals.clear();
+
+    platform.Unplug(*pedals);
+    platform.Unplug(*keyboard);
+    platform.Plug(pedals);
+    platform.Plug(keyboard);
+    ASSERT_EQ(platform.InstanceKeyOf(*pedals), key);
+    ASSERT_EQ(platform.InstanceKeyOf(*keyboard), keyboardKey);
+    const int featureCalls = platform.FeatureCallCount();
+    poster.RunPending();
+
+    EXPECT_FALSE(first.IsPluggedIn());
+    EXPECT_FALSE(first.HasOpenFile());
+    EXPECT_EQ(arrivals, std::vector<std::string>{key});
+    EXPECT_EQ(removals.front(), key);
+    EXPECT_EQ(ListedInstances(), (std::vector<std::string>{key, keyboardKey, key}));
+    EXPECT_TRUE(HidCtl->At(1).IsPluggedIn()) << "no open handle: the entry stays";
+    EXPECT_TRUE(HidCtl->At(2).IsPluggedIn());
+    EXPECT_EQ(platform.FeatureCallCount(), featureCalls);
+
+    THidDevice* back = nullptr;
+    ASSERT_TRUE(HidCtl->CheckOutAt(2, back));
+    ASSERT_TRUE(back->EnsureOpen());
+    platform.NotifyUnrelatedChange();
+    poster.RunPending();
+    EXPECT_TRUE(back->IsPluggedIn()) << "a handle to the present plug is current";
+    EXPECT_EQ(arrivals.size(), 1u);
+}
+
 // A platform that lists its first interface twice in every snapshot.
 class TDoublingPlatform : public TSimulatedPlatform {
 public:

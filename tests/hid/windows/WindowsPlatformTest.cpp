@@ -1,11 +1,14 @@
-// The Windows HID platform against stand-in HID.dll and SetupApi.dll that the test hosts:
-// run-time binding by name, the interface walk, opening with read-write and with query-only
-// access, attributes and capabilities, the exact frames of the shared operations table, a
-// device held exclusively by another program, one that vanishes, and the device-change
-// broadcast reaching the hidden window.
+// The Windows HID platform against stand-in HID.dll, SetupApi.dll and file calls that the test
+// hosts: run-time binding by name, the interface walk, opening with read-write and with
+// query-only access, attributes and capabilities, the exact frames of the shared operations
+// table, a device held exclusively by another program, one that vanishes, the device-change
+// broadcast reaching the hidden window, input reports read into the live axes, and devices
+// that come back on their port under the instance they had.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <windows.h>
@@ -13,6 +16,7 @@
 
 #include "cli/hidinfo/HidinfoListing.h"
 #include "hid/HidControllerClass.h"
+#include "hid/HidInputReader.h"
 #include "hid/windows/WindowsHidPlatform.h"
 #include "tests/hid/windows/StandInBus.h"
 #include "tests/support/PedalOperations.h"
@@ -25,7 +29,7 @@ using sim::TEmulatedHid;
 using sim::TEmulatedPedals;
 using test::TStandInBus;
 
-const windows::THidLibraryNames StandIns{test::StandInSetupApiName, test::StandInHidName};
+const windows::THidLibraryNames StandIns{test::StandInSetupApiName, test::StandInHidName, test::StandInFilesName};
 
 class WindowsPlatformTest : public testing::Test {
 protected:
@@ -44,7 +48,7 @@ protected:
 
     void Load(const windows::THidLibraryNames& names = StandIns) {
         platform = std::make_unique<TWindowsHidPlatform>(names);
-        for (const char* name : {test::StandInSetupApiName, test::StandInHidName}) {
+        for (const char* name : {test::StandInSetupApiName, test::StandInHidName, test::StandInFilesName}) {
             if (HMODULE module = ::GetModuleHandleA(name))
                 reinterpret_cast<test::TSetStandInHost>(
                     reinterpret_cast<void*>(::GetProcAddress(module, test::SetStandInHostEntry)))(&bus);
@@ -66,6 +70,29 @@ protected:
         TStandInBus::DispatchWindowMessages();
         poster.RunPending();
     }
+    // Delivers until `done` holds, at most `ms` of real time (the bus's timers are real).
+    bool DeliverUntil(const std::function<bool()>& done, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            Deliver();
+        }
+        return true;
+    }
+    static bool Signalled(TWaitable waitable) {
+        return ::WaitForSingleObject(reinterpret_cast<HANDLE>(waitable), 0) == WAIT_OBJECT_0;
+    }
+    static int64_t ValueOf(const THidInputReader& reader, uint16_t page, uint16_t usage) {
+        const TLiveAxis* axis = reader.Axes().Find(page, usage);
+        return axis && axis->received ? axis->value : -1;
+    }
+    int32_t PedalsIndex() const {
+        for (int32_t i = 0; i < controller->Count(); ++i)
+            if (controller->At(i).IsPluggedIn() && controller->At(i).VendorID() == TEmulatedPedals::PedalsVendorID)
+                return i;
+        return -1;
+    }
 };
 
 TEST_F(WindowsPlatformTest, LibrariesAreBoundByNameAllOrNothing) {
@@ -76,9 +103,12 @@ TEST_F(WindowsPlatformTest, LibrariesAreBoundByNameAllOrNothing) {
     };
     const Case cases[] = {
         {"both stand-ins", StandIns, true},
-        {"no SetupApi", {"qzr-no-such-setupapi.dll", test::StandInHidName}, false},
-        {"no HID", {test::StandInSetupApiName, "qzr-no-such-hid.dll"}, false},
-        {"HID without its entry points", {test::StandInSetupApiName, test::StandInSetupApiName}, false},
+        {"no SetupApi", {"qzr-no-such-setupapi.dll", test::StandInHidName, test::StandInFilesName}, false},
+        {"no HID", {test::StandInSetupApiName, "qzr-no-such-hid.dll", test::StandInFilesName}, false},
+        {"HID without its entry points",
+         {test::StandInSetupApiName, test::StandInSetupApiName, test::StandInFilesName}, false},
+        {"file calls without their entry points",
+         {test::StandInSetupApiName, test::StandInHidName, test::StandInHidName}, false},
     };
     bus.Plug(pedals);
     for (const Case& c : cases) {
@@ -272,6 +302,142 @@ TEST_F(WindowsPlatformTest, OnlyDevNodesChangedBroadcastsCount) {
     Deliver();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(controller->Count(), 2);
+}
+
+// The pedals' axes through the overlapped reads: the event is signalled exactly while a report
+// or the pedals' departure waits, reports queued meanwhile are all read, the departure ends
+// the reader, and the pedals back on their port are read again through the same path.
+TEST_F(WindowsPlatformTest, InputReportsReachTheLiveAxesUntilThePedalsGoAndAfterTheyReturn) {
+    Load();
+    bus.Plug(keyboard);
+    const std::string path = bus.Plug(pedals);
+    ASSERT_TRUE(platform->InputReportsSupported());
+    THidInputReader reader(*platform);
+    ASSERT_TRUE(reader.Open(path)) << platform->LastError();
+    ASSERT_EQ(reader.Axes().Axes().size(), 3u);
+    EXPECT_EQ(StandardAxisName(reader.Axes().Axes()[0].field.usagePage, reader.Axes().Axes()[0].field.usage), "Rudder");
+    const TWaitable event = reader.Fd();
+    ASSERT_NE(event, NoWaitable);
+    EXPECT_FALSE(Signalled(event)) << "nothing sent yet";
+    EXPECT_EQ(reader.Drain().reports, 0);
+
+    pedals->SetAxes(0x0800, 0x0155, 0x03FF);
+    EXPECT_TRUE(Signalled(event));
+    THidInputReader::TDrainResult drained = reader.Drain();
+    EXPECT_EQ(drained.reports, 1);
+    EXPECT_TRUE(drained.changed);
+    EXPECT_EQ(ValueOf(reader, SimulationControlsPage, 0xBA), 0x0800);
+    EXPECT_EQ(ValueOf(reader, GenericDesktopPage, 0x33), 0x0155);
+    EXPECT_EQ(ValueOf(reader, GenericDesktopPage, 0x34), 0x03FF);
+    EXPECT_FALSE(Signalled(event)) << "the next read is outstanding";
+
+    for (uint16_t rudder : {0x0100, 0x0200, 0x0FFF}) pedals->SetAxes(rudder, 0, 1);
+    EXPECT_TRUE(Signalled(event));
+    drained = reader.Drain();
+    EXPECT_EQ(drained.reports, 3) << "the reports that waited in the handle's buffer";
+    EXPECT_EQ(ValueOf(reader, SimulationControlsPage, 0xBA), 0x0FFF);
+    EXPECT_EQ(ValueOf(reader, GenericDesktopPage, 0x34), 1);
+
+    bus.Unplug(*pedals);
+    EXPECT_TRUE(Signalled(event)) << "the outstanding read ends with the pedals' departure";
+    drained = reader.Drain();
+    EXPECT_TRUE(drained.gone);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(platform->LastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_FALSE(reader.Open(path)) << "nothing to open while the pedals are away";
+    EXPECT_EQ(platform->LastError(), ERROR_FILE_NOT_FOUND);
+
+    bus.Replug(*pedals);
+    ASSERT_TRUE(reader.Open(path)) << platform->LastError();
+    pedals->SetAxes(0x0123, 0x0045, 0x0067);
+    ASSERT_TRUE(Signalled(reader.Fd()));
+    EXPECT_EQ(reader.Drain().reports, 1);
+    EXPECT_EQ(ValueOf(reader, SimulationControlsPage, 0xBA), 0x0123);
+    EXPECT_EQ(ValueOf(reader, GenericDesktopPage, 0x33), 0x0045);
+    reader.Close();
+    EXPECT_EQ(bus.readsOutstandingAtClose, 0) << "the read is cancelled and waited for before the close";
+    EXPECT_EQ(pedals->Log().size(), 0u) << "reading input sends the pedals nothing";
+}
+
+TEST_F(WindowsPlatformTest, DevicesWithoutInputValuesGiveNoInput) {
+    Load();
+    const std::string path = bus.Plug(keyboard);   // keys and modifiers: arrays and buttons only
+    std::vector<uint8_t> descriptor;
+    EXPECT_EQ(platform->OpenInput(path, descriptor), InvalidHidHandle);
+    EXPECT_EQ(platform->OpenInput(path + "-missing", descriptor), InvalidHidHandle);
+    EXPECT_EQ(platform->LastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OutstandingPreparsed(), 0);
+}
+
+// Windows keeps a device's instance when it comes back on its port, and both broadcasts come
+// after the return: the checked-out pedals' open handle still reaches the plug that went, so
+// they are unplugged and the plug under the same key arrives as a new entry. Telling that
+// sends the pedals nothing; entries without an open handle stay as they are.
+TEST_F(WindowsPlatformTest, PedalsBackOnTheirPortUnderTheSameInstanceArriveAsNewEntry) {
+    Load();
+    bus.Plug(keyboard);
+    bus.Plug(pedals);
+    THidDevice* device = StartWithPedals();
+    ASSERT_NE(device, nullptr);
+    THidDevice* keyboardEntry = &controller->At(0);
+    std::set<const THidDevice*> removed;
+    int arrivals = 0;
+    controller->OnRemoval = [&](THidDevice& gone) { removed.insert(&gone); };
+    controller->OnArrival = [&](THidDevice&) { ++arrivals; };
+    std::vector<uint8_t> frame = test::CommandFrame(cmdCalibrStart, 0);
+    ASSERT_TRUE(device->SetFeatureReport(frame.data(), int32_t(frame.size())));
+    ASSERT_TRUE(device->HasOpenFile());
+    const std::string key = device->PnPInfo().DeviceInstance;
+
+    TStandInBus::BroadcastDeviceChange();
+    Deliver();
+    EXPECT_TRUE(device->IsPluggedIn()) << "a change while the pedals stay is no departure";
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(arrivals, 0);
+
+    bus.Replug(*pedals);
+    TStandInBus::BroadcastDeviceChange();
+    TStandInBus::BroadcastDeviceChange();
+    const int featureCalls = bus.featureCalls;
+    const size_t logged = pedals->Log().size();
+    Deliver();
+    EXPECT_FALSE(device->IsPluggedIn());
+    EXPECT_EQ(removed, std::set<const THidDevice*>{device});
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(bus.featureCalls, featureCalls) << "no feature report to tell a stale handle";
+    EXPECT_EQ(pedals->Log().size(), logged);
+    const int32_t index = PedalsIndex();
+    ASSERT_GE(index, 0);
+    THidDevice& back = controller->At(index);
+    EXPECT_NE(&back, device);
+    EXPECT_EQ(back.PnPInfo().DeviceInstance, key) << "the instance Windows kept";
+    EXPECT_EQ(&controller->At(0), keyboardEntry);
+    EXPECT_TRUE(keyboardEntry->IsPluggedIn());
+    EXPECT_TRUE(back.SetFeatureReport(frame.data(), int32_t(frame.size()))) << "the new entry reaches the pedals";
+}
+
+// The pedals reboot on the reboot command: off the bus at once, back on their port a moment
+// later under the same instance, and only then both broadcasts.
+TEST_F(WindowsPlatformTest, RebootedPedalsReturnUnderTheSameInstanceInOneBurst) {
+    Load();
+    bus.Plug(pedals);
+    bus.rebootDelayMs = 50;
+    THidDevice* device = StartWithPedals();
+    ASSERT_NE(device, nullptr);
+    const std::string key = device->PnPInfo().DeviceInstance;
+    std::vector<uint8_t> frame = test::CommandFrame(cmdReboot, 0);
+    ASSERT_TRUE(device->SetFeatureReport(frame.data(), int32_t(frame.size())));
+    ASSERT_EQ(pedals->Reboots(), 1);
+    EXPECT_FALSE(device->GetFeatureReport(frame.data(), int32_t(frame.size())));
+    EXPECT_EQ(platform->LastError(), ERROR_DEVICE_NOT_CONNECTED);
+    Deliver();
+    EXPECT_TRUE(device->IsPluggedIn()) << "no broadcast while the pedals are away";
+
+    ASSERT_TRUE(DeliverUntil([&] { return !device->IsPluggedIn(); }));
+    const int32_t index = PedalsIndex();
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(controller->At(index).PnPInfo().DeviceInstance, key);
+    EXPECT_EQ(controller->At(index).PnPInfo().DevicePath, device->PnPInfo().DevicePath);
 }
 
 } // namespace

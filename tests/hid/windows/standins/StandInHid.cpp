@@ -1,5 +1,7 @@
-// HID.dll as far as the HID platform uses it. Preparsed data is a copy of the capability
-// record, counted until freed, so a test sees every fetch released again.
+// HID.dll as far as the HID platform uses it. Preparsed data is a copy of what the host tells
+// of the device (capabilities, input values), counted until freed, so a test sees every fetch
+// released again.
+#include <algorithm>
 #include <windows.h>
 
 #include "tests/hid/windows/standins/StandInHost.h"
@@ -8,10 +10,10 @@ namespace {
 
 using qzr::THidAttributes;
 using qzr::THidCaps;
-using qzr::test::IStandInHost;
+using qzr::windows::HidpInput;
+using qzr::windows::THidpValueCaps;
+using namespace qzr::test;
 
-constexpr LONG HidpStatusSuccess = 0x00110000;
-constexpr LONG HidpStatusInvalidPreparsedData = LONG(0xC0110001);
 constexpr GUID HidClass = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 IStandInHost* gHost = nullptr;
@@ -21,8 +23,13 @@ int gOutstandingPreparsed = 0;
 constexpr uint32_t PreparsedSignature = 0x51A5C4D5;
 struct TPreparsed {
     uint32_t signature = PreparsedSignature;
-    THidCaps caps;
+    TStandInPreparsed data;
 };
+
+const TPreparsed* Checked(const void* preparsed) {
+    const auto* data = static_cast<const TPreparsed*>(preparsed);
+    return data && data->signature == PreparsedSignature ? data : nullptr;
+}
 
 BOOLEAN Answer(bool succeeded) { return succeeded ? TRUE : FALSE; }
 
@@ -52,7 +59,7 @@ BOOLEAN WINAPI StandIn_HidD_GetAttributes(HANDLE file, THidAttributes* attribute
 BOOLEAN WINAPI StandIn_HidD_GetPreparsedData(HANDLE file, void** preparsed) {
     if (!gHost) return NoHost();
     auto* data = new TPreparsed;
-    if (!gHost->GetCaps(file, data->caps)) {
+    if (!gHost->GetPreparsed(file, data->data)) {
         delete data;
         return FALSE;
     }
@@ -71,10 +78,33 @@ BOOLEAN WINAPI StandIn_HidD_FreePreparsedData(void* preparsed) {
 }
 
 LONG WINAPI StandIn_HidP_GetCaps(void* preparsed, THidCaps* caps) {
-    const auto* data = static_cast<const TPreparsed*>(preparsed);
-    if (!data || data->signature != PreparsedSignature) return HidpStatusInvalidPreparsedData;
-    *caps = data->caps;
+    const TPreparsed* data = Checked(preparsed);
+    if (!data) return HidpStatusInvalidPreparsedData;
+    *caps = data->data.caps;
     return HidpStatusSuccess;
+}
+
+LONG WINAPI StandIn_HidP_GetValueCaps(int reportType, THidpValueCaps* caps, PUSHORT length, void* preparsed) {
+    const TPreparsed* data = Checked(preparsed);
+    if (!data) return HidpStatusInvalidPreparsedData;
+    if (reportType != HidpInput) return HidpStatusInvalidReportType;
+    const std::vector<THidpValueCaps>& values = data->data.values;
+    if (*length < values.size()) {
+        *length = USHORT(values.size());
+        return HidpStatusBufferTooSmall;
+    }
+    std::copy(values.begin(), values.end(), caps);
+    *length = USHORT(values.size());
+    return HidpStatusSuccess;
+}
+
+LONG WINAPI StandIn_HidP_GetUsageValue(int reportType, USHORT usagePage, USHORT linkCollection, USHORT usage,
+                                       PULONG value, void* preparsed, PCHAR report, ULONG length) {
+    const TPreparsed* data = Checked(preparsed);
+    if (!data || !gHost) return HidpStatusInvalidPreparsedData;
+    if (reportType != HidpInput) return HidpStatusInvalidReportType;
+    return gHost->GetUsageValue(data->data, usagePage, linkCollection, usage, *value,
+                                reinterpret_cast<const uint8_t*>(report), length);
 }
 
 BOOLEAN WINAPI StandIn_HidD_GetFeature(HANDLE file, void* buffer, ULONG length) {
