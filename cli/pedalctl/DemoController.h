@@ -12,7 +12,8 @@ namespace qzr::pedalctl {
 class TDemoController {
 public:
     // Throws EConfigFileError when the file is there but cannot be taken.
-    TDemoController(sim::TSimulatedPlatform& platform, std::string file);
+    // situation: "connected", or "noisy" for pedals that rest with noise and spikes.
+    TDemoController(sim::TSimulatedPlatform& platform, std::string file, std::string situation = "connected");
     ~TDemoController();
 
     sim::TEmulatedPedals& Pedals() { return *pedals_; }
@@ -24,6 +25,7 @@ private:
 
     std::shared_ptr<sim::TEmulatedPedals> pedals_;
     std::string file_;
+    std::string situation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -24,7 +24,9 @@ class TPedalctlSession {
 public:
     // demoFile: nullopt for the real pedals, "" for virtual pedals kept in memory only.
     // Throws EConfigFileError for a demo file that cannot be taken.
-    explicit TPedalctlSession(const std::optional<std::string>& demoFile);
+    // demoSituation: how the virtual pedals move ("connected", "noisy").
+    explicit TPedalctlSession(const std::optional<std::string>& demoFile,
+                              const std::string& demoSituation = "connected");
     ~TPedalctlSession();
 
     // Runs the start-up listing; ExitDone when the pedals can be used, else ExitNoPedals with

@@ -1,16 +1,15 @@
 #include "cli/pedalctl/Verbs.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/Version.h"
+#include "cli/pedalctl/Connect.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
 #include "cli/pedalctl/ReportText.h"
 #include "config/ConfigFile.h"
 #include "config/StructureEditor.h"
-#include "hid/HidInputReader.h"
 
 namespace qzr::pedalctl {
 
@@ -18,26 +17,6 @@ namespace {
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "qzr-pedalctl: %s\n", message.c_str());
-}
-
-// The session with usable pedals, or the exit status that tells why there is none.
-struct TConnected {
-    std::unique_ptr<TPedalctlSession> session;
-    int status = ExitDone;
-};
-
-TConnected Connect(const TCommonOptions& common) {
-    TConnected result;
-    try {
-        result.session = std::make_unique<TPedalctlSession>(common.demoFile);
-    } catch (const EConfigFileError& e) {
-        Complain(e.what());
-        result.status = ExitBadFile;
-        return result;
-    }
-    if (common.prepareDemo && result.session->Demo()) common.prepareDemo(result.session->Demo()->Pedals());
-    result.status = result.session->Connect();
-    return result;
 }
 
 bool ReadPedals(TPedalctlSession& session, TPedalConfig& config) {
@@ -69,21 +48,21 @@ int Finish(const TApplyReport& report) {
     return report.failure == TApplyFailure::NoPedals ? ExitNoPedals : ExitNotApplied;
 }
 
-void OnInterrupt(int) { cli::TPollLoop::Interrupt(); }
-
-std::string AxisLine(const TLiveAxes& axes) {
-    std::string line;
-    for (const TLiveAxis& axis : axes.Axes()) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%s%s=%lld (%.1f %%)", line.empty() ? "" : "  ",
-                      StandardAxisName(axis.field.usagePage, axis.field.usage).c_str(),
-                      static_cast<long long>(axis.value), axis.Position() * 100.0);
-        line += text;
-    }
-    return line;
-}
-
 } // namespace
+
+TConnected Connect(const TCommonOptions& common) {
+    TConnected result;
+    try {
+        result.session = std::make_unique<TPedalctlSession>(common.demoFile, common.demoSituation);
+    } catch (const EConfigFileError& e) {
+        Complain(e.what());
+        result.status = ExitBadFile;
+        return result;
+    }
+    if (common.prepareDemo && result.session->Demo()) common.prepareDemo(result.session->Demo()->Pedals());
+    result.status = result.session->Connect();
+    return result;
+}
 
 int Show(const TCommonOptions& common, bool json) {
     TConnected c = Connect(common);
@@ -206,43 +185,6 @@ int FactoryReset(const TCommonOptions& common) {
     if (c.status != ExitDone) return c.status;
     c.session->Messages().answer = true;   // --yes answered the window's question
     c.session->Link().connection->BitBtn2Click();
-    return ExitDone;
-}
-
-int Watch(const TCommonOptions& common, int count) {
-    TConnected c = Connect(common);
-    if (c.status != ExitDone) return c.status;
-    TPedalctlSession& session = *c.session;
-    if (!session.Platform().InputReportsSupported()) {
-        Complain("команда watch пока работает только в Linux и на виртуальных педалях (--demo)");
-        return ExitNoPedals;
-    }
-    THidInputReader reader(session.Platform());
-    if (!reader.Open(session.Link().connection->Device()->PnPInfo().DevicePath)) {
-        Complain("педали не дают читать положение осей");
-        return ExitNoPedals;
-    }
-    if (session.Demo()) session.Demo()->KeepMoving(session.Loop());
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    int lines = 0;
-    bool gone = false;
-    const int fd = reader.Fd();
-    session.Loop().Watch(fd, [&] {
-        const THidInputReader::TDrainResult drained = reader.Drain();
-        gone = drained.gone;
-        if (drained.reports > 0 && !gone) {
-            std::cout << AxisLine(reader.Axes()) << std::endl;
-            ++lines;
-        }
-    });
-    while (!gone && (count <= 0 || lines < count) && !cli::TPollLoop::Interrupted())
-        session.Loop().WaitAndProcess(1000);
-    session.Loop().Unwatch(fd);
-    if (gone) {
-        Complain("педали отключились");
-        return ExitNoPedals;
-    }
     return ExitDone;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/Console.h"
 #include "cli/StandardOptions.h"
+#include "cli/pedalctl/AxisVerbs.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
 
@@ -17,7 +18,7 @@ namespace {
 using namespace qzr::pedalctl;
 
 const char* const Usage =
-    "usage: qzr-pedalctl [--demo[=FILE]] VERB [ARGUMENTS]\n"
+    "usage: qzr-pedalctl [--demo[=FILE] [--situation=noisy]] VERB [ARGUMENTS]\n"
     "       qzr-pedalctl --help | --version\n"
     "The rudder pedals' configuration (HID 16c0:0612) from the command line.\n"
     "Verbs:\n"
@@ -37,14 +38,24 @@ const char* const Usage =
     "  reboot                     reboots the controller\n"
     "  calibrate start|finish|cancel\n"
     "  factory-reset --yes        writes the factory settings\n"
-    "  watch [--count N]          the axes' positions, a line per batch of input reports\n"
+    "  watch [--count N] [--seconds S] [--record FILE]\n"
+    "                             the axes' positions, a line per batch of input reports;\n"
+    "                             --record keeps every report in FILE (CSV; - for standard\n"
+    "                             output, the lines then go to standard error)\n"
+    "  check [--rest [S] | --sweep [S]] [--input FILE] [--json]\n"
+    "                             records the axes and judges them: --rest (the default)\n"
+    "                             S seconds off the pedals (10), --sweep S seconds pressing\n"
+    "                             each pedal fully (15); noise, spikes, travel reached and\n"
+    "                             the dead zones and filter degree they call for; --input\n"
+    "                             judges a recording of watch --record, without pedals\n"
     "--demo[=FILE] runs on virtual pedals; with FILE their configuration is kept in FILE\n"
     "(made with factory values when missing), so successive runs see one controller.\n"
+    "--situation=noisy makes them rest with a noisy, spiking left toe brake.\n"
     "Exit status:\n"
-    "  0   done (diff: no differences)\n"
-    "  1   diff found differences\n"
+    "  0   done (diff: no differences; check: every axis ok)\n"
+    "  1   diff found differences; check found an axis that is not ok\n"
     "  2   no usable pedals (the reason and the advice on standard error)\n"
-    "  3   the file is unreadable or invalid\n"
+    "  3   the file (or recording) is unreadable or invalid\n"
     "  4   the pedals did not come back after a write, or read back different\n"
     "  5   a value was refused\n"
     "  64  a wrong command line\n";
@@ -54,6 +65,10 @@ const qzr::cli::TProgramInfo Info{"qzr-pedalctl", Usage};
 struct TCommandLine {
     CLI::App app{"qzr-pedalctl", "qzr-pedalctl"};
     std::optional<std::string> demo;
+    std::string situation = "connected";
+    qzr::pedalctl::TWatchOptions watchOptions;
+    std::optional<double> rest, sweep;
+    std::string input;
     bool json = false, dryRun = false, withUnitWords = false, yes = false;
     std::string file, file2, step;
     std::vector<std::string> only, assignments;
@@ -67,6 +82,7 @@ struct TCommandLine {
     CLI::App* calibrate = nullptr;
     CLI::App* factoryReset = nullptr;
     CLI::App* watch = nullptr;
+    CLI::App* check = nullptr;
 
     TCommandLine() {
         app.set_help_flag();
@@ -75,6 +91,7 @@ struct TCommandLine {
         app.require_subcommand(1);
         app.fallthrough();
         app.add_option("--demo", demo)->expected(0, 1)->default_str("");
+        app.add_option("--situation", situation)->check(CLI::IsMember({"connected", "noisy"}));
         show = app.add_subcommand("show");
         show->add_flag("--json", json);
         save = app.add_subcommand("save");
@@ -99,6 +116,25 @@ struct TCommandLine {
         factoryReset->add_flag("--yes", yes);
         watch = app.add_subcommand("watch");
         watch->add_option("--count", count)->check(CLI::PositiveNumber);
+        watch->add_option("--seconds", watchOptions.seconds)->check(CLI::PositiveNumber);
+        watch->add_option("--record", watchOptions.recordFile);
+        check = app.add_subcommand("check");
+        auto* restOption = check->add_option("--rest", rest)->expected(0, 1)->check(CLI::PositiveNumber);
+        check->add_option("--sweep", sweep)->expected(0, 1)->check(CLI::PositiveNumber)->excludes(restOption);
+        check->add_option("--input", input);
+        check->add_flag("--json", json);
+    }
+
+    // --rest or --sweep alone names the mode (and the default time); with a number, the time.
+    qzr::pedalctl::TCheckOptions CheckOptions() const {
+        qzr::pedalctl::TCheckOptions options;
+        const bool sweeping = check->count("--sweep") > 0;
+        options.mode = sweeping ? qzr::diag::TCheckMode::Sweep : qzr::diag::TCheckMode::Rest;
+        options.seconds = sweeping ? sweep.value_or(qzr::pedalctl::DefaultSweepSeconds)
+                                   : rest.value_or(qzr::pedalctl::DefaultRestSeconds);
+        options.inputFile = input;
+        options.json = json;
+        return options;
     }
 
     qzr::TApplyOptions ApplyOptions() const {
@@ -120,6 +156,9 @@ int UsageError(const std::string& message) {
 int Run(TCommandLine& line) {
     TCommonOptions common;
     if (line.app.count("--demo")) common.demoFile = line.demo.value_or("");
+    if (line.app.count("--situation") && !common.demoFile)
+        return UsageError("--situation бывает только у виртуальных педалей (--demo)");
+    common.demoSituation = line.situation;
     if (*line.show) return Show(common, line.json);
     if (*line.save) return Save(common, line.file);
     if (*line.diff) return Diff(common, line.file, line.file2, line.withUnitWords);
@@ -130,7 +169,9 @@ int Run(TCommandLine& line) {
     if (*line.factoryReset)
         return line.yes ? FactoryReset(common)
                         : UsageError("factory-reset стирает настройки педалей: подтвердите это ключом --yes");
-    return Watch(common, line.count);
+    if (*line.check) return Check(common, line.CheckOptions());
+    line.watchOptions.count = line.count;
+    return Watch(common, line.watchOptions);
 }
 
 } // namespace
