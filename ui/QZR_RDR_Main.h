@@ -90,6 +90,7 @@ public:
     void BitBtn2Click();
     void btnSaveToFileClick();
     void btnLoadFromFileClick();
+    void btnAxisCheckClick();
     void wwCBDevConf_Click(TDBCheckBox& Sender);
     void cdDevConf_CalibrModeCustomDlg(TDBPickEdit& Sender);
     void cdNStructConfUsage_HIDUsageCustomDlg();
@@ -125,6 +126,7 @@ public:
     QPushButton* BitBtn2;
     QPushButton* btnSaveToFile;     // in pnGeneralInfo, above BitBtn1
     QPushButton* btnLoadFromFile;
+    QPushButton* btnAxisCheck;      // in pnGeneralInfo, a free slot above btnSaveToFile
     TLiveAxesPanel* pnLiveAxes = nullptr;   // in pnGeneralInfo, above BitBtn1
     QWidget* EngineeringView = nullptr;   // the content of TabSheet2, once built
 
@@ -162,6 +164,7 @@ private:
     TAxisNames axisNames_;
     std::unique_ptr<IFileDialogs> desktopFileDialogs_;
     std::unique_ptr<TConfigFileActions> fileActions_;
+    IFileDialogs* fileDialogs_ = nullptr;
     bool closeAfterApply_ = false;
 };
 
