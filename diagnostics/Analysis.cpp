@@ -126,13 +126,17 @@ void Judge(TCheckMode mode, TAxisCheck& check) {
     }
     if (check.verdict.empty()) {
         check.verdict.push_back("ok");
-        advice.reasons.push_back("Ось в порядке: менять ничего не нужно.");
+        advice.reasons.push_back(AxisOkReason);
     }
-    advice.reasons.push_back("Измерено уже за собственными мёртвыми зонами и фильтром педалей: спокойной оси "
-                             "за широкой мёртвой зоной может хватить и меньшей.");
+    advice.reasons.push_back(MeasuredBehindOwnSettings);
 }
 
 } // namespace
+
+const char* const AxisOkReason = "Ось в порядке: менять ничего не нужно.";
+const char* const MeasuredBehindOwnSettings =
+    "Измерено уже за собственными мёртвыми зонами и фильтром педалей: спокойной оси за широкой мёртвой зоной "
+    "может хватить и меньшей.";
 
 const char* CheckModeKey(TCheckMode mode) { return mode == TCheckMode::Rest ? "rest" : "sweep"; }
 

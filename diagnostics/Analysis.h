@@ -35,6 +35,10 @@
 namespace qzr::diag {
 
 enum class TCheckMode { Rest, Sweep };
+
+// The reason of an axis found ok, and the note that ends every axis's reasons.
+extern const char* const AxisOkReason;
+extern const char* const MeasuredBehindOwnSettings;
 const char* CheckModeKey(TCheckMode mode);   // "rest", "sweep"
 
 struct TAxisFigures {

@@ -112,6 +112,8 @@ QWidget* TfmAxisCheck::CreateIntroPage() {
     lbIntro->setObjectName("lbIntro");
     lbIntro->setWordWrap(true);
     lbIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbIntro->setFont(UiFont(14));
+    lbIntro->setContentsMargins(24, 24, 24, 0);
     btnStart = CreateButton("btnStart", "Начать", page);
     btnStart->setDefault(true);
     auto* close = CreateButton("btnIntroClose", "Закрыть", page);
@@ -350,8 +352,11 @@ QWidget* TfmAxisCheck::CreateAxisTab(size_t pedalAxis) {
         advice.deadZoneHigh = std::max(advice.deadZoneHigh, check->advice.deadZoneHigh);
         advice.filter = std::max(advice.filter, check->advice.filter);
         for (const std::string& reason : check->advice.reasons)
-            if (seen.insert(reason).second) reasons.push_back(reason);
+            if (reason != diag::AxisOkReason && reason != diag::MeasuredBehindOwnSettings && seen.insert(reason).second)
+                reasons.push_back(reason);
     }
+    if (reasons.empty()) reasons.push_back(diag::AxisOkReason);
+    reasons.push_back(diag::MeasuredBehindOwnSettings);
     QString adviceText = Ru("Совет: ") + Ru(diag::AdviceLine(advice)) + ".";
     for (const std::string& reason : reasons) adviceText += "\n• " + Ru(reason);
     auto* adviceLabel = new QLabel(adviceText, tab);
