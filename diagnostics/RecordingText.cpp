@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "diagnostics/Recording.h"
@@ -73,6 +74,9 @@ TRecordedAxis ParseAxisLine(std::string_view rest, size_t number, const TRecordi
         throw ERecordingError(number, "неизвестная ось " + Quoted(key) + " (бывают rudder, left-brake, right-brake)");
     if (!ParseInteger(low, axis.logicalMin) || !ParseInteger(high, axis.logicalMax) || !rest.empty())
         throw ERecordingError(number, "строка оси должна быть «# axis КЛЮЧ МИНИМУМ МАКСИМУМ»");
+    // As HID reports declare them; the figures are computed without overflow within these.
+    if (axis.logicalMin < INT32_MIN || axis.logicalMax > INT32_MAX)
+        throw ERecordingError(number, "у оси " + Quoted(key) + " диапазон шире 32-битных чисел");
     if (axis.logicalMax <= axis.logicalMin)
         throw ERecordingError(number, "у оси " + Quoted(key) + " максимум не больше минимума");
     for (const TRecordedAxis& known : recording.axes)

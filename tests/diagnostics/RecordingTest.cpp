@@ -80,6 +80,7 @@ TEST(RecordingText, RefusesWhatIsNotThisFormatNamingTheLine) {
         {"unknown axis", "# qzr-rudder-pedals recording 1\n# axis throttle 0 255\n", 2, "неизвестная ось"},
         {"axis twice", "# qzr-rudder-pedals recording 1\n# axis rudder 0 4095\n# axis rudder 0 4095\n", 3, "дважды"},
         {"empty range", "# qzr-rudder-pedals recording 1\n# axis rudder 5 5\n", 2, "максимум не больше"},
+        {"range beyond 32 bits", "# qzr-rudder-pedals recording 1\n# axis rudder 0 4294967296\n", 2, "32-битных"},
         {"axis line without range", "# qzr-rudder-pedals recording 1\n# axis rudder 0\n", 2, "# axis КЛЮЧ"},
         {"no header", Header, 4, "заголовка"},
         {"header without time", Header + "rudder,left-brake,right-brake\n", 5, "time_ms"},
