@@ -34,6 +34,10 @@ QString Ru(const char* text) { return QString::fromUtf8(text); }
 QString Ru(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int TickMs = 200;
+// Pedals reporting a thousand times a second would wake the dialog as often: after a read the
+// watch rests this long and the reports gathered meanwhile are read in one go, each stamped
+// with the time it was read, so within this many milliseconds of its arrival.
+constexpr int GatherMs = 5;
 // In the axis structure bytes.
 constexpr size_t DeadZoneLowOffset = 8;
 constexpr size_t DeadZoneHighOffset = 9;
@@ -101,6 +105,12 @@ TfmAxisCheck::TfmAxisCheck(const TServices& services, QWidget* parent)
     SetDurations(restMs_, sweepMs_);
     countdown_.setInterval(TickMs);
     connect(&countdown_, &QTimer::timeout, this, [this] { Tick(); });
+    gather_.setSingleShot(true);
+    gather_.setTimerType(Qt::PreciseTimer);
+    connect(&gather_, &QTimer::timeout, this, [this] {
+        if (!DrainInput()) return;
+        notifier_->setEnabled(true);
+    });
     resize(760, 560);
 }
 
@@ -227,13 +237,22 @@ bool TfmAxisCheck::OpenInput() {
     clock_.start();
     notifier_ = std::make_unique<QSocketNotifier>(reader_.Fd(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        if (reader_.Drain().gone) Abandon("Педали отключились: проверка прервана.");
+        if (!DrainInput()) return;
+        notifier_->setEnabled(false);
+        gather_.start(GatherMs);
     });
     return true;
 }
 
+bool TfmAxisCheck::DrainInput() {
+    if (!reader_.Drain().gone) return true;
+    Abandon("Педали отключились: проверка прервана.");
+    return false;
+}
+
 void TfmAxisCheck::CloseInput() {
     countdown_.stop();
+    gather_.stop();
     notifier_.reset();
     reader_.OnReportTaken = nullptr;
     reader_.Close();

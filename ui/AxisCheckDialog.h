@@ -77,6 +77,8 @@ private:
     QWidget* CreateResultsPage();
     void Start();
     bool OpenInput();
+    // Reads what is pending; false when the pedals have gone and the check was abandoned.
+    bool DrainInput();
     void CloseInput();
     void StartStage(TStage stage);
     void Tick();
@@ -99,6 +101,7 @@ private:
     QElapsedTimer clock_;        // the reports' time
     QElapsedTimer stageClock_;
     QTimer countdown_;
+    QTimer gather_;              // the reader's rest between reads
     diag::TRecording rest_, sweep_;
     diag::TCheckReport restReport_, sweepReport_;
 };
