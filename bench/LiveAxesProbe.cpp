@@ -1,6 +1,8 @@
 // The cost of the live axes in the running program on virtual pedals: the CPU time per second
 // of the user-interface thread while the pedals report 1000 times a second (the fastest
-// full-speed USB rate), and its event-loop wake-ups per second with no report at all.
+// full-speed USB rate), and its event-loop wake-ups per second with no report at all; then the
+// same for the axis check ("Проверка осей…") recording every report, with the side panel's
+// reading paused so that the dialog's reading is measured alone.
 //
 //   LiveAxesProbe [SECONDS]        (default 5 seconds per phase; QT_QPA_PLATFORM=offscreen)
 //
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
@@ -21,6 +24,9 @@
 #include <thread>
 
 #include "hid/sim/SimulatedPlatform.h"
+#include "ui/AxisCheckDialog.h"
+#include "ui/ConfigFileActions.h"
+#include "ui/FileDialogs.h"
 #include "ui/LiveAxesPanel.h"
 #include "ui/LiveInput.h"
 #include "ui/QZR_RDR_Main.h"
@@ -139,12 +145,38 @@ int main(int argc, char** argv) {
     running = false;
     sender.join();
 
+    // The axis check recording at rest for longer than the phase lasts.
+    mainWindow->LiveInput().SetPaused(true);
+    TQtFileDialogs fileDialogs;
+    TMessageBoxes messages;
+    TConfigFileActions actions(mainWindow->Applier(), messages, fileDialogs, *mainWindow);
+    TfmAxisCheck check({platform, mainWindow->Connection(), mainWindow->Applier(), actions, fileDialogs, messages},
+                       mainWindow.get());
+    check.SetDurations(3600 * 1000, 1000);
+    check.show();
+    check.btnStart->click();
+    const int checkFd = platform.InputSenderFd(*pedals);
+    if (check.Stage() != TfmAxisCheck::TStage::Rest || checkFd < 0) {
+        std::fprintf(stderr, "the axis check does not read the virtual pedals' input\n");
+        return 1;
+    }
+    RunFor(0.5, mainWindow->LiveInput());
+    std::atomic<long> checkSent{0};
+    running = true;
+    std::thread checkSender(SendReports, checkFd, std::ref(running), std::ref(checkSent));
+    const TPhase checking = RunFor(seconds, mainWindow->LiveInput());
+    running = false;
+    checkSender.join();
+
     Print("no reports:", idle);
     Print("1000 reports/s:", busy);
     Print("1000 reports/s, rows hidden:", unshown);
     std::printf("reports sent %.0f /s, read calls %.0f /s, last rudder value shown %s\n",
                 double(sent) / (busy.seconds + unshown.seconds), double(readsAfter - readsBefore) / busy.seconds,
                 qPrintable(mainWindow->pnLiveAxes->RowValue(0)));
-    std::printf("goals: under 2 %% of one core at 1000 reports/s; 0 wake-ups/s without reports\n");
+    Print("axis check, 1000 reports/s:", checking);
+    std::printf("axis check: reports sent %.0f /s\n", double(checkSent) / checking.seconds);
+    std::printf("goals: under 2 %% of one core at 1000 reports/s; 0 wake-ups/s without reports; "
+                "the axis check under 3 %%\n");
     return 0;
 }

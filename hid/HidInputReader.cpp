@@ -47,8 +47,11 @@ THidInputReader::TDrainResult THidInputReader::Drain()
             break;
         }
         ++result.reports;
+        const uint64_t taken = axes_.ReportsTaken();
         if (axes_.Feed(buffer_.data(), size_t(length)))
             result.changed = true;
+        if (OnReportTaken && axes_.ReportsTaken() != taken)
+            OnReportTaken();
     }
     return result;
 }

@@ -4,6 +4,7 @@
 // here waits or polls: the owner watches Fd() in its event loop and calls Drain when readable.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "hid/HidPlatform.h"
@@ -35,6 +36,10 @@ public:
     // loop: what is left keeps the descriptor readable.
     TDrainResult Drain();
     static constexpr int MaxReportsPerDrain = 256;
+
+    // Told after each report the axes took, with their values as that report left them: for
+    // whoever keeps every report rather than the latest values.
+    std::function<void()> OnReportTaken;
 
     TLiveAxes& Axes() { return axes_; }
     const TLiveAxes& Axes() const { return axes_; }

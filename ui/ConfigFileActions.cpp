@@ -116,6 +116,20 @@ void TConfigFileActions::PreviewAndApply(const TPedalConfig& file,
     if (StillAsPreviewed(preview.Plan())) Apply(preview.Plan());
 }
 
+void TConfigFileActions::PreviewAndApply(const TPlanner& planFor, const QString& title, const QString& source,
+                                         const std::string& nothing) {
+    std::array<TStructureBytes, StructureCount> pedals{};
+    if (!ReadPedals(pedals)) return;
+    const TApplyPlan plan = planFor(applier_.Codec(), pedals);
+    if (!plan.Changes()) {
+        messages_.ShowMessage(nothing);
+        return;
+    }
+    TfmConfigPreview preview(plan, title, source, &window_);
+    if (preview.ShowModal() != mrOk) return;
+    if (StillAsPreviewed(preview.Plan())) Apply(preview.Plan());
+}
+
 bool TConfigFileActions::ReadPedals(std::array<TStructureBytes, StructureCount>& pedals) {
     std::string error;
     if (applier_.ReadAll(pedals, error)) return true;

@@ -25,6 +25,12 @@ public:
     // applied as a file is.
     void RestoreBackup(const TBackupKeeper& backups);
 
+    // Changes planned from the pedals as they are now (the axis check's advice): previewed
+    // under `title` with `source` above them, then applied as a file's are. `nothing` is said
+    // when the plan changes nothing.
+    using TPlanner = std::function<TApplyPlan(TStructureCodec&, const std::array<TStructureBytes, StructureCount>&)>;
+    void PreviewAndApply(const TPlanner& planFor, const QString& title, const QString& source, const std::string& nothing);
+
     bool Applying() const { return applying_; }
     // The structure being written is finished first.
     void StopApplying() { applier_.RequestStop(); }

@@ -64,9 +64,30 @@ QString SourceText(const QString& fileName, const TPedalConfig& file, const TUni
 
 TfmConfigPreview::TfmConfigPreview(TStructureCodec& codec, const std::array<TStructureBytes, StructureCount>& pedals,
                                    const TPedalConfig& file, const QString& fileName, QWidget* parent)
-    : QDialog(parent), codec_(codec), pedals_(pedals), file_(file) {
-    setObjectName("fmConfigPreview");
+    : QDialog(parent), codec_(&codec), pedals_(pedals), file_(file) {
     setWindowTitle(Ru("Загрузка настроек из файла"));
+    CreateControls();
+    connect(cbTakeUnitWords, &QCheckBox::toggled, this, [this] { Replan(); });
+    Replan();
+    Show(SourceText(fileName, file_, UnitIdentityOf(pedals_[siGlobal]), plan_.sameUnit));
+}
+
+TfmConfigPreview::TfmConfigPreview(const TApplyPlan& plan, const QString& title, const QString& source,
+                                   QWidget* parent)
+    : QDialog(parent), plan_(plan) {
+    setWindowTitle(title);
+    CreateControls();
+    for (size_t i = 0; i < StructureCount; ++i) pedals_[i] = plan_.structures[i].current;
+    FillChanges();
+    FillKept();
+    lbNothing->setVisible(!plan_.Changes());
+    tvChanges->setVisible(plan_.Changes());
+    btnApply->setEnabled(plan_.Changes());
+    Show(source);
+}
+
+void TfmConfigPreview::CreateControls() {
+    setObjectName("fmConfigPreview");
     resize(620, 460);
 
     lbSource = new QLabel(this);
@@ -100,10 +121,11 @@ TfmConfigPreview::TfmConfigPreview(TStructureCodec& codec, const std::array<TStr
 
     connect(btnApply, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(cbTakeUnitWords, &QCheckBox::toggled, this, [this] { Replan(); });
-    Replan();
-    lbSource->setText(SourceText(fileName, file_, UnitIdentityOf(pedals_[siGlobal]), plan_.sameUnit));
-    cbTakeUnitWords->setVisible(!plan_.sameUnit);
+}
+
+void TfmConfigPreview::Show(const QString& source) {
+    lbSource->setText(source);
+    cbTakeUnitWords->setVisible(codec_ && !plan_.sameUnit);
     // Its final size before it is shown, so that it opens centred over its parent.
     resize(size().expandedTo(minimumSizeHint()));
 }
@@ -121,7 +143,8 @@ int TfmConfigPreview::ShowModal() {
 }
 
 void TfmConfigPreview::Replan() {
-    plan_ = PlanApply(codec_, pedals_, file_, Options());
+    if (!codec_) return;
+    plan_ = PlanApply(*codec_, pedals_, file_, Options());
     FillChanges();
     FillKept();
     lbNothing->setVisible(!plan_.Changes());

@@ -18,6 +18,8 @@ class TfmConfigPreview : public QDialog {
 public:
     TfmConfigPreview(TStructureCodec& codec, const std::array<TStructureBytes, StructureCount>& pedals,
                      const TPedalConfig& file, const QString& fileName, QWidget* parent);
+    // Changes planned elsewhere (the axis check's advice), shown as planned: no file, no choice.
+    TfmConfigPreview(const TApplyPlan& plan, const QString& title, const QString& source, QWidget* parent);
 
     // mrOk for "Записать", mrCancel for "Отмена" and the close box.
     int ShowModal();
@@ -34,11 +36,13 @@ public:
     QPushButton* btnCancel;
 
 private:
+    void CreateControls();
+    void Show(const QString& source);
     void Replan();
     void FillChanges();
     void FillKept();
 
-    TStructureCodec& codec_;
+    TStructureCodec* codec_ = nullptr;   // null for a plan made elsewhere
     std::array<TStructureBytes, StructureCount> pedals_;
     TPedalConfig file_;
     TApplyPlan plan_;

@@ -21,6 +21,16 @@ QString TQtFileDialogs::OpenFileName(QWidget* parent) {
                                         Filter());
 }
 
+QString TQtFileDialogs::SaveRecordingName(QWidget* parent, const QString& proposedName) {
+    return QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить запись осей"),
+                                        QDir::home().filePath(proposedName),
+                                        QString::fromUtf8("Запись осей (*.csv)"));
+}
+
+QString ProposedRecordingFileName(uint16_t serialNumber, const QDate& date) {
+    return QStringLiteral("qzr-axes-%1-%2.csv").arg(serialNumber).arg(date.toString(Qt::ISODate));
+}
+
 QString ProposedConfigFileName(uint16_t serialNumber, const QDate& date) {
     return QStringLiteral("qzr-pedals-%1-%2.json").arg(serialNumber).arg(date.toString(Qt::ISODate));
 }

@@ -13,6 +13,7 @@
 #include "records/FieldCaptions.h"
 #include "records/Rubr.h"
 #include "ui/AppFont.h"
+#include "ui/AxisCheckDialog.h"
 #include "ui/AxisConf.h"
 #include "ui/ConfigFileActions.h"
 #include "ui/FileDialogs.h"
@@ -228,28 +229,30 @@ void TfmQZR_Rdr_CP_Main::CreateFileButtons() {
                                  btnLoadFromFile->geometry().translated(0, -step));
     btnRestoreBackup = CreateButton("btnRestoreBackup", "Вернуть прежние настройки…", pnGeneralInfo,
                                     btnSaveToFile->geometry().translated(0, -step));
+    btnAxisCheck = CreateButton("btnAxisCheck", "Проверка осей…", pnGeneralInfo,
+                                btnRestoreBackup->geometry().translated(0, -step));
     desktopFileDialogs_ = std::make_unique<TQtFileDialogs>();
     SetFileDialogs(nullptr);
 }
 
 void TfmQZR_Rdr_CP_Main::SetFileDialogs(IFileDialogs* dialogs) {
-    fileActions_ = std::make_unique<TConfigFileActions>(applier, messages, dialogs ? *dialogs : *desktopFileDialogs_,
-                                                        *this);
+    fileDialogs_ = dialogs ? dialogs : desktopFileDialogs_.get();
+    fileActions_ = std::make_unique<TConfigFileActions>(applier, messages, *fileDialogs_, *this);
     fileActions_->OnApplyingChanged = [this](bool applying) { EnableActions(!applying); };
 }
 
 // While an apply runs, only the live axes and the window itself stay alive.
 void TfmQZR_Rdr_CP_Main::EnableActions(bool enabled) {
     for (QWidget* action : std::initializer_list<QWidget*>{btnAxis0, btnAxis1, btnAxis2, gbController, BitBtn1,
-                                                           BitBtn2, btnSaveToFile, btnLoadFromFile, btnRestoreBackup})
+                                                           BitBtn2, btnSaveToFile, btnLoadFromFile, btnRestoreBackup,
+                                                           btnAxisCheck})
         action->setEnabled(enabled);
 }
 
-// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above the buttons
-// beside the file buttons.
+// Live axis rows sit in the free part of pnGeneralInfo, their bottom just above the topmost button.
 void TfmQZR_Rdr_CP_Main::CreateLiveAxes() {
     pnLiveAxes = new TLiveAxesPanel(axisNames_, pnGeneralInfo);
-    pnLiveAxes->setGeometry(5, 8, 203, btnRestoreBackup->y() - 8 - 8);
+    pnLiveAxes->setGeometry(5, 8, 203, btnAxisCheck->y() - 8 - 8);
     liveInput_ = new TLiveInput(platform, this);
     connect(liveInput_, &TLiveInput::refreshed, pnLiveAxes, [this] { pnLiveAxes->Show(liveInput_->Axes()); });
 }
@@ -303,7 +306,7 @@ void TfmQZR_Rdr_CP_Main::SetTabOrder() {
     const QList<QWidget*> chain = {PageControl1, btnAxis1, btnAxis2, btnAxis0,
                                    wwCBDevConf_MF, wwCBDevConf_DF, wwCBDevConf_AxesAuto, cdDevConf_CalibrMode,
                                    BtnCalibr, btnCancelCalibr, btnSaveGlobal, btnSaveToFile, btnLoadFromFile,
-                                   btnRestoreBackup, BitBtn1, BitBtn2};
+                                   btnRestoreBackup, btnAxisCheck, BitBtn1, BitBtn2};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i) setTabOrder(chain[i], chain[i + 1]);
 }
 
@@ -330,6 +333,7 @@ void TfmQZR_Rdr_CP_Main::WireHandlers() {
     onClick(btnSaveToFile, &TfmQZR_Rdr_CP_Main::btnSaveToFileClick);
     onClick(btnLoadFromFile, &TfmQZR_Rdr_CP_Main::btnLoadFromFileClick);
     onClick(btnRestoreBackup, &TfmQZR_Rdr_CP_Main::btnRestoreBackupClick);
+    onClick(btnAxisCheck, &TfmQZR_Rdr_CP_Main::btnAxisCheckClick);
 }
 
 void TfmQZR_Rdr_CP_Main::FormCreate() {
@@ -418,6 +422,14 @@ void TfmQZR_Rdr_CP_Main::btnLoadFromFileClick() {
 
 void TfmQZR_Rdr_CP_Main::btnRestoreBackupClick() {
     RunWriting(TBackupReason::FileApply, [this] { fileActions_->RestoreBackup(backups); });
+    if (closeAfterApply_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TfmQZR_Rdr_CP_Main::btnAxisCheckClick() {
+    RunUserAction([this] {
+        TfmAxisCheck check({platform, connection, applier, *fileActions_, *fileDialogs_, messages}, this);
+        check.exec();
+    });
     if (closeAfterApply_) QTimer::singleShot(0, this, &QWidget::close);
 }
 

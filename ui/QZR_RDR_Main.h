@@ -95,6 +95,7 @@ public:
     void btnSaveToFileClick();
     void btnLoadFromFileClick();
     void btnRestoreBackupClick();
+    void btnAxisCheckClick();
     void wwCBDevConf_Click(TDBCheckBox& Sender);
     void cdDevConf_CalibrModeCustomDlg(TDBPickEdit& Sender);
     void cdNStructConfUsage_HIDUsageCustomDlg();
@@ -131,6 +132,7 @@ public:
     QPushButton* btnSaveToFile;     // in pnGeneralInfo, above BitBtn1
     QPushButton* btnLoadFromFile;
     QPushButton* btnRestoreBackup;  // above btnSaveToFile
+    QPushButton* btnAxisCheck;      // above btnRestoreBackup
     TLiveAxesPanel* pnLiveAxes = nullptr;   // in pnGeneralInfo, above BitBtn1
     QWidget* EngineeringView = nullptr;   // the content of TabSheet2, once built
 
@@ -173,6 +175,7 @@ private:
     TAxisNames axisNames_;
     std::unique_ptr<IFileDialogs> desktopFileDialogs_;
     std::unique_ptr<TConfigFileActions> fileActions_;
+    IFileDialogs* fileDialogs_ = nullptr;
     bool closeAfterApply_ = false;
 };
 

@@ -22,7 +22,9 @@ const qzr::cli::TProgramInfo Info{
     "hardware. The virtual controller reboots after each write and comes back as the real\n"
     "one does, and the pedals move by themselves so their live axes can be watched.\n"
     "--situation=NAME plays one of the situations in which the pedals cannot be used:\n"
-    "connected (the default), no-access, busy, no-hidraw, no-pedals, monitor-down.\n"
+    "connected (the default), no-access, busy, no-hidraw, no-pedals, monitor-down;\n"
+    "noisy: connected pedals at rest, the left toe brake with noise and spikes, for the\n"
+    "axis check (\"Проверка осей…\"), the same on every run.\n"
     "On Linux it needs a display (X11 or Wayland).\n"};
 
 constexpr int ExitUsage = 64;
@@ -47,12 +49,13 @@ bool IsKnownSituation(const std::string& name) {
 
 using qzr::sim::TEmulatedPedals;
 
-void KeepMoving(const std::shared_ptr<TEmulatedPedals>& pedals) {
+void KeepMoving(const std::shared_ptr<TEmulatedPedals>& pedals, const std::string& situation) {
     auto* timer = new QTimer(QCoreApplication::instance());
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [weak = std::weak_ptr<TEmulatedPedals>(pedals), clock] {
-        if (auto moving = weak.lock()) qzr::sim::MovePedals(*moving, double(clock->elapsed()) / 1000.0);
+    QObject::connect(timer, &QTimer::timeout,
+                     [weak = std::weak_ptr<TEmulatedPedals>(pedals), clock, move = qzr::sim::MotionOf(situation)] {
+        if (auto moving = weak.lock()) move(*moving, double(clock->elapsed()) / 1000.0);
     });
     QObject::connect(timer, &QObject::destroyed, [clock] { delete clock; });
     timer->start(qzr::sim::DemoMoveIntervalMs);
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
         auto platform = std::make_unique<qzr::sim::TSimulatedPlatform>(poster);
         qzr::sim::TPedalsOnBus pedals;
         qzr::sim::StageSituation(*platform, situation, &pedals);
-        if (pedals) KeepMoving(pedals);
+        if (pedals) KeepMoving(pedals, situation);
         return platform;
     }, true);
 }

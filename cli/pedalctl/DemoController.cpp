@@ -23,17 +23,17 @@ std::shared_ptr<sim::TEmulatedPedals> PedalsOf(const TPedalConfig& config) {
 }
 
 void MoveOn(const std::weak_ptr<sim::TEmulatedPedals>& weak, IEventPoster& poster,
-            std::chrono::steady_clock::time_point start) {
+            std::chrono::steady_clock::time_point start, const sim::TPedalMotion& move) {
     const auto pedals = weak.lock();
     if (!pedals) return;
-    sim::MovePedals(*pedals, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    poster.PostDelayed(sim::DemoMoveIntervalMs, [weak, &poster, start] { MoveOn(weak, poster, start); });
+    move(*pedals, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    poster.PostDelayed(sim::DemoMoveIntervalMs, [weak, &poster, start, move] { MoveOn(weak, poster, start, move); });
 }
 
 } // namespace
 
-TDemoController::TDemoController(sim::TSimulatedPlatform& platform, std::string file)
-    : file_(std::move(file)) {
+TDemoController::TDemoController(sim::TSimulatedPlatform& platform, std::string file, std::string situation)
+    : file_(std::move(file)), situation_(std::move(situation)) {
     if (!file_.empty())
         lock_ = std::make_unique<TFileLock>(file_, [this] {
             std::fprintf(stderr, "qzr-pedalctl: виртуальные педали %s заняты другим запуском "
@@ -74,7 +74,7 @@ void TDemoController::Store() {
 }
 
 void TDemoController::KeepMoving(IEventPoster& poster) {
-    MoveOn(pedals_, poster, std::chrono::steady_clock::now());
+    MoveOn(pedals_, poster, std::chrono::steady_clock::now(), sim::MotionOf(situation_));
 }
 
 } // namespace qzr::pedalctl

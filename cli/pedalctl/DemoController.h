@@ -14,7 +14,8 @@ class TDemoController {
 public:
     // Throws EConfigFileError when the file is there but cannot be taken. While another run
     // uses the same file, waits for it (and says so).
-    TDemoController(sim::TSimulatedPlatform& platform, std::string file);
+    // situation: "connected", or "noisy" for pedals that rest with noise and spikes.
+    TDemoController(sim::TSimulatedPlatform& platform, std::string file, std::string situation = "connected");
     ~TDemoController();
 
     sim::TEmulatedPedals& Pedals() { return *pedals_; }
@@ -27,6 +28,7 @@ private:
     std::string file_;
     std::unique_ptr<TFileLock> lock_;   // taken before the file is read, kept to the last store
     std::shared_ptr<sim::TEmulatedPedals> pedals_;
+    std::string situation_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -16,11 +16,11 @@ void TConsoleMessages::ShowMessage(const std::string& text) {
 
 bool TConsoleMessages::Confirm(const std::string&) { return answer; }
 
-TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile,
+TPedalctlSession::TPedalctlSession(const std::optional<std::string>& demoFile, const std::string& demoSituation,
                                    std::unique_ptr<IHidPlatform> platform) {
     if (demoFile) {
         auto simulated = std::make_unique<sim::TSimulatedPlatform>(loop_);
-        demo_ = std::make_unique<TDemoController>(*simulated, *demoFile);
+        demo_ = std::make_unique<TDemoController>(*simulated, *demoFile, demoSituation);
         platform_ = std::move(simulated);
     } else {
         platform_ = platform ? std::move(platform) : MakeSystemHidPlatform();

@@ -26,7 +26,10 @@ public:
     // demoFile: nullopt for the real pedals, "" for virtual pedals kept in memory only. The
     // real pedals are reached through `platform`, or the system's HID services when none.
     // Throws EConfigFileError for a demo file that cannot be taken.
+    // demoSituation: how the virtual pedals move ("connected", "noisy"). A platform given
+    // stands in for the system's HID services (tests).
     explicit TPedalctlSession(const std::optional<std::string>& demoFile,
+                              const std::string& demoSituation = "connected",
                               std::unique_ptr<IHidPlatform> platform = nullptr);
     ~TPedalctlSession();
 

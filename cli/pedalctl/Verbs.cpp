@@ -1,6 +1,5 @@
 #include "cli/pedalctl/Verbs.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -12,7 +11,6 @@
 #include "cli/pedalctl/VerbSupport.h"
 #include "config/ConfigFile.h"
 #include "config/StructureEditor.h"
-#include "hid/HidInputReader.h"
 
 namespace qzr::pedalctl {
 
@@ -24,7 +22,7 @@ TConnected Connect(const TCommonOptions& common) {
     TConnected result;
     try {
         result.session = std::make_unique<TPedalctlSession>(
-            common.demoFile, common.makePlatform ? common.makePlatform() : nullptr);
+            common.demoFile, common.demoSituation, common.makePlatform ? common.makePlatform() : nullptr);
     } catch (const EConfigFileError& e) {
         Complain(e.what());
         result.status = ExitBadFile;
@@ -34,6 +32,8 @@ TConnected Connect(const TCommonOptions& common) {
     result.status = result.session->Connect();
     return result;
 }
+
+namespace {
 
 bool ReadPedals(TPedalctlSession& session, TPedalConfig& config) {
     std::string error;
@@ -56,6 +56,8 @@ bool LoadFile(const std::string& path, TPedalConfig& config) {
     }
 }
 
+} // namespace
+
 int Finish(const TApplyReport& report) {
     PrintReport(std::cout, report);
     if (report.Succeeded()) return ExitDone;
@@ -71,24 +73,6 @@ void TellRebootWaits(TConfigApplier& applier) {
                          StructureName(p.structure).c_str(), p.written, p.toWrite);
     };
 }
-
-namespace {
-
-void OnInterrupt(int) { cli::TPollLoop::Interrupt(); }
-
-std::string AxisLine(const TLiveAxes& axes) {
-    std::string line;
-    for (const TLiveAxis& axis : axes.Axes()) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%s%s=%lld (%.1f %%)", line.empty() ? "" : "  ",
-                      StandardAxisName(axis.field.usagePage, axis.field.usage).c_str(),
-                      static_cast<long long>(axis.value), axis.Position() * 100.0);
-        line += text;
-    }
-    return line;
-}
-
-} // namespace
 
 int Show(const TCommonOptions& common, bool json) {
     TConnected c = Connect(common);
@@ -210,39 +194,6 @@ int FactoryReset(const TCommonOptions& common) {
     if (c.status != ExitDone) return c.status;
     c.session->Messages().answer = true;   // --yes answered the window's question
     c.session->Link().connection->BitBtn2Click();
-    return ExitDone;
-}
-
-int Watch(const TCommonOptions& common, int count) {
-    TConnected c = Connect(common);
-    if (c.status != ExitDone) return c.status;
-    TPedalctlSession& session = *c.session;
-    THidInputReader reader(session.Platform());
-    if (!reader.Open(session.Link().connection->Device()->PnPInfo().DevicePath)) {
-        Complain("педали не дают читать положение осей");
-        return ExitNoPedals;
-    }
-    if (session.Demo()) session.Demo()->KeepMoving(session.Loop());
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    int lines = 0;
-    bool gone = false;
-    const int fd = reader.Fd();
-    session.Loop().Watch(fd, [&] {
-        const THidInputReader::TDrainResult drained = reader.Drain();
-        gone = drained.gone;
-        if (drained.reports > 0 && !gone) {
-            std::cout << AxisLine(reader.Axes()) << std::endl;
-            ++lines;
-        }
-    });
-    while (!gone && (count <= 0 || lines < count) && !cli::TPollLoop::Interrupted())
-        session.Loop().WaitAndProcess(1000);
-    session.Loop().Unwatch(fd);
-    if (gone) {
-        Complain("педали отключились");
-        return ExitNoPedals;
-    }
     return ExitDone;
 }
 

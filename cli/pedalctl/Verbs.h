@@ -15,6 +15,7 @@ namespace qzr::pedalctl {
 
 struct TCommonOptions {
     std::optional<std::string> demoFile;   // --demo[=FILE]
+    std::string demoSituation = "connected";   // --situation=NAME: how the virtual pedals move
     // Tests make the virtual pedals misbehave here before the verb runs.
     std::function<void(sim::TEmulatedPedals&)> prepareDemo;
     // Tests reach pedals of their own through the system's HID services here (stand-in
@@ -32,6 +33,5 @@ int Set(const TCommonOptions& common, const std::vector<std::string>& assignment
 int Reboot(const TCommonOptions& common);
 int Calibrate(const TCommonOptions& common, const std::string& step);
 int FactoryReset(const TCommonOptions& common);
-int Watch(const TCommonOptions& common, int count);
 
 } // namespace qzr::pedalctl

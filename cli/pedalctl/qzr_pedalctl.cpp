@@ -9,6 +9,7 @@
 
 #include "cli/Console.h"
 #include "cli/StandardOptions.h"
+#include "cli/pedalctl/AxisVerbs.h"
 #include "cli/pedalctl/BackupVerbs.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
@@ -18,7 +19,7 @@ namespace {
 using namespace qzr::pedalctl;
 
 const char* const Usage =
-    "usage: qzr-pedalctl [--demo[=FILE]] VERB [ARGUMENTS]\n"
+    "usage: qzr-pedalctl [--demo[=FILE] [--situation=noisy]] VERB [ARGUMENTS]\n"
     "       qzr-pedalctl --help | --version\n"
     "The rudder pedals' configuration (HID 16c0:0612) from the command line.\n"
     "Verbs:\n"
@@ -38,7 +39,16 @@ const char* const Usage =
     "  reboot                     reboots the controller\n"
     "  calibrate start|finish|cancel\n"
     "  factory-reset --yes        writes the factory settings\n"
-    "  watch [--count N]          the axes' positions, a line per batch of input reports\n"
+    "  watch [--count N] [--seconds S] [--record FILE]\n"
+    "                             the axes' positions, a line per batch of input reports;\n"
+    "                             --record keeps every report in FILE (CSV; - for standard\n"
+    "                             output, the lines then go to standard error)\n"
+    "  check [--rest [S] | --sweep [S]] [--input FILE] [--json]\n"
+    "                             records the axes and judges them: --rest (the default)\n"
+    "                             S seconds off the pedals (10), --sweep S seconds pressing\n"
+    "                             each pedal fully (15); noise, spikes, travel reached and\n"
+    "                             the dead zones and filter degree they call for; --input\n"
+    "                             judges a recording of watch --record, without pedals\n"
     "  backups [--json] [--all]   the backups of the connected pedals (--all: of every unit,\n"
     "                             no pedals needed), newest first: number, local time, reason,\n"
     "                             the structures that differ from the pedals now\n"
@@ -51,11 +61,13 @@ const char* const Usage =
     "--demo[=FILE] runs on virtual pedals; with FILE their configuration is kept in FILE\n"
     "(made with factory values when missing), so successive runs see one controller;\n"
     "a run on FILE waits while another run uses it.\n"
+    "--situation=noisy makes them rest with a noisy, spiking left toe brake.\n"
     "Exit status:\n"
-    "  0   done (diff: no differences)\n"
-    "  1   diff found differences\n"
+    "  0   done (diff: no differences; check: every axis ok)\n"
+    "  1   diff found differences; check found an axis that is not ok\n"
     "  2   no usable pedals (the reason and the advice on standard error)\n"
-    "  3   the file is unreadable or invalid (restore: no such backup, or an unusable one)\n"
+    "  3   the file (or recording) is unreadable or invalid (restore: no such backup, or an\n"
+    "      unusable one)\n"
     "  4   a write failed, the pedals did not come back after a write or read back\n"
     "      different, or the apply was interrupted (Ctrl+C: the structure being written\n"
     "      is finished first; a second Ctrl+C ends at once)\n"
@@ -67,6 +79,10 @@ const qzr::cli::TProgramInfo Info{"qzr-pedalctl", Usage};
 struct TCommandLine {
     CLI::App app{"qzr-pedalctl", "qzr-pedalctl"};
     std::optional<std::string> demo;
+    std::string situation = "connected";
+    qzr::pedalctl::TWatchOptions watchOptions;
+    std::optional<double> rest, sweep;
+    std::string input;
     bool json = false, dryRun = false, withUnitWords = false, yes = false, all = false;
     std::string file, file2, step;
     std::vector<std::string> only, assignments;
@@ -82,6 +98,7 @@ struct TCommandLine {
     CLI::App* watch = nullptr;
     CLI::App* backups = nullptr;
     CLI::App* restore = nullptr;
+    CLI::App* check = nullptr;
 
     TCommandLine() {
         app.set_help_flag();
@@ -90,6 +107,7 @@ struct TCommandLine {
         app.require_subcommand(1);
         app.fallthrough();
         app.add_option("--demo", demo)->expected(0, 1)->default_str("");
+        app.add_option("--situation", situation)->check(CLI::IsMember({"connected", "noisy"}));
         show = app.add_subcommand("show");
         show->add_flag("--json", json);
         save = app.add_subcommand("save");
@@ -114,12 +132,31 @@ struct TCommandLine {
         factoryReset->add_flag("--yes", yes);
         watch = app.add_subcommand("watch");
         watch->add_option("--count", count)->check(CLI::PositiveNumber);
+        watch->add_option("--seconds", watchOptions.seconds)->check(CLI::PositiveNumber);
+        watch->add_option("--record", watchOptions.recordFile);
+        check = app.add_subcommand("check");
+        auto* restOption = check->add_option("--rest", rest)->expected(0, 1)->check(CLI::PositiveNumber);
+        check->add_option("--sweep", sweep)->expected(0, 1)->check(CLI::PositiveNumber)->excludes(restOption);
+        check->add_option("--input", input);
+        check->add_flag("--json", json);
         backups = app.add_subcommand("backups");
         backups->add_flag("--json", json);
         backups->add_flag("--all", all);
         restore = app.add_subcommand("restore");
         restore->add_option("N", backupNumber)->check(CLI::PositiveNumber);
         restore->add_flag("--dry-run", dryRun);
+    }
+
+    // --rest or --sweep alone names the mode (and the default time); with a number, the time.
+    qzr::pedalctl::TCheckOptions CheckOptions() const {
+        qzr::pedalctl::TCheckOptions options;
+        const bool sweeping = check->count("--sweep") > 0;
+        options.mode = sweeping ? qzr::diag::TCheckMode::Sweep : qzr::diag::TCheckMode::Rest;
+        options.seconds = sweeping ? sweep.value_or(qzr::pedalctl::DefaultSweepSeconds)
+                                   : rest.value_or(qzr::pedalctl::DefaultRestSeconds);
+        options.inputFile = input;
+        options.json = json;
+        return options;
     }
 
     qzr::TApplyOptions ApplyOptions() const {
@@ -141,6 +178,9 @@ int UsageError(const std::string& message) {
 int Run(TCommandLine& line) {
     TCommonOptions common;
     if (line.app.count("--demo")) common.demoFile = line.demo.value_or("");
+    if (line.app.count("--situation") && !common.demoFile)
+        return UsageError("--situation бывает только у виртуальных педалей (--demo)");
+    common.demoSituation = line.situation;
     if (*line.show) return Show(common, line.json);
     if (*line.save) return Save(common, line.file);
     if (*line.diff) return Diff(common, line.file, line.file2, line.withUnitWords);
@@ -153,7 +193,9 @@ int Run(TCommandLine& line) {
                         : UsageError("factory-reset стирает настройки педалей: подтвердите это ключом --yes");
     if (*line.backups) return Backups(common, line.json, line.all);
     if (*line.restore) return Restore(common, line.backupNumber, line.dryRun);
-    return Watch(common, line.count);
+    if (*line.check) return Check(common, line.CheckOptions());
+    line.watchOptions.count = line.count;
+    return Watch(common, line.watchOptions);
 }
 
 } // namespace

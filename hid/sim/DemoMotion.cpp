@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "hid/sim/NoisyRest.h"
 
 namespace qzr::sim {
 
@@ -13,6 +16,14 @@ void MovePedals(TEmulatedPedals& pedals, double seconds) {
     pedals.SetAxes(uint16_t(std::lround((0.5 + 0.45 * swing) * TEmulatedPedals::RudderMax)),
                    uint16_t(std::lround(left * TEmulatedPedals::BrakeMax)),
                    uint16_t(std::lround(right * TEmulatedPedals::BrakeMax)));
+}
+
+TPedalMotion MotionOf(const std::string& situation) {
+    if (situation == "noisy") {
+        auto noise = std::make_shared<TNoisyRest>();
+        return [noise](TEmulatedPedals& pedals, double) { noise->Move(pedals); };
+    }
+    return MovePedals;
 }
 
 } // namespace qzr::sim

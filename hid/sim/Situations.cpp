@@ -23,6 +23,8 @@ using TStage = std::function<TPedalsOnBus(TSimulatedPlatform&)>;
 const std::vector<std::pair<std::string, TStage>>& Situations() {
     static const std::vector<std::pair<std::string, TStage>> situations = {
         {"connected", [](TSimulatedPlatform& p) { p.PlugKeyboard(); return p.PlugPedals(); }},
+        // Connected; the pedals rest with noise and spikes (see DemoMotion's MotionOf).
+        {"noisy", [](TSimulatedPlatform& p) { p.PlugKeyboard(); return p.PlugPedals(); }},
         {"no-access", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, SystemFaults().accessDenied); }},
         {"busy", [](TSimulatedPlatform& p) { return PlugRefusingPedals(p, SystemFaults().busy); }},
         {"no-hidraw", [](TSimulatedPlatform&) { return TPedalsOnBus(); }},

@@ -9,7 +9,8 @@
 
 namespace qzr::sim {
 
-// "connected" first, then the situations in which the pedals are not connected.
+// "connected" and "noisy" (connected pedals at rest with noise) first, then the situations in
+// which the pedals are not connected.
 const std::vector<std::string>& SituationNames();
 
 using TPedalsOnBus = std::shared_ptr<TEmulatedPedals>;

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(Main().btnRestoreBackup->objectName(), QString("btnRestoreBackup"));
         QCOMPARE(Main().btnRestoreBackup->text(), Ru("Вернуть прежние настройки…"));
         QCOMPARE(Main().btnRestoreBackup->geometry(), Main().btnSaveToFile->geometry().translated(0, -step));
-        QCOMPARE(Main().pnLiveAxes->geometry().bottom() + 1, Main().btnRestoreBackup->y() - 8);
+        QVERIFY(Main().pnLiveAxes->geometry().bottom() < Main().btnRestoreBackup->y() - 8);
         QCOMPARE(Main().btnLoadFromFile->nextInFocusChain(), static_cast<QWidget*>(Main().btnRestoreBackup));
         QVERIFY(Main().btnRestoreBackup->isVisible());
         program->platform.Unplug(Pedals());

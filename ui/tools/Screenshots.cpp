@@ -17,12 +17,18 @@
 #include <fstream>
 #include <functional>
 
+#include <QPointer>
+#include <QTabWidget>
+#include <cmath>
+
+#include "hid/sim/NoisyRest.h"
 #include "hid/sim/SimulatedPlatform.h"
 #include "hid/sim/Situations.h"
 #include "backup/BackupStore.h"
 #include "config/ConfigFile.h"
 #include "ui/AppFont.h"
 #include "ui/ApplyProgress.h"
+#include "ui/AxisCheckDialog.h"
 #include "ui/AxisConf.h"
 #include "ui/FileDialogs.h"
 #include "ui/QZR_RDR_Main.h"
@@ -198,6 +204,57 @@ bool SaveBackupDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
     return ok;
 }
 
+// The axis check on pedals that rest with a noisy, spiking left brake and are then pressed,
+// the rudder short of its ends: axis-check-intro.png, axis-check-rest.png and
+// axis-check-sweep.png (the countdown), axis-check-results.png (the left brake) and
+// axis-check-results-rudder.png, and axis-check-advice.png (the advice in the preview).
+bool SaveAxisCheck(TfmQZR_Rdr_CP_Main& window, sim::TEmulatedPedals& pedals, const QDir& dir) {
+    bool ok = true;
+    QPointer<TfmAxisCheck> check;
+    sim::TNoisyRest noise;
+    int sweepStep = 0;
+    QTimer motion;
+    QObject::connect(&motion, &QTimer::timeout, [&] {
+        if (check && check->Stage() == TfmAxisCheck::TStage::Sweep) {
+            const double phase = std::abs(std::fmod(sweepStep++ / 150.0, 2.0) - 1.0);
+            pedals.SetAxes(uint16_t(std::lround((0.04 + 0.92 * phase) * 4095)), uint16_t(std::lround(phase * 1023)),
+                           uint16_t(std::lround((1 - phase) * 1023)));
+        } else {
+            noise.Move(pedals);
+        }
+    });
+    motion.start(5);
+    const auto stageFor = [&](TfmAxisCheck::TStage stage, int ms) {
+        WaitUntil([&] { return check && check->Stage() == stage; }, 20000);
+        WaitUntil([] { return false; }, ms);
+    };
+    WhenModalOpens(&window, [&](QWidget& dialog) {
+        check = static_cast<TfmAxisCheck*>(&dialog);
+        ok = Save(dialog, dir, "axis-check-intro.png") && ok;
+        check->SetDurations(4000, 4000);
+        check->btnStart->click();
+        stageFor(TfmAxisCheck::TStage::Rest, 1200);
+        ok = Save(dialog, dir, "axis-check-rest.png") && ok;
+        stageFor(TfmAxisCheck::TStage::Sweep, 1200);
+        ok = Save(dialog, dir, "axis-check-sweep.png") && ok;
+        stageFor(TfmAxisCheck::TStage::Results, 100);
+        check->tabAxes->setCurrentIndex(1);
+        WaitUntil([] { return false; }, 100);
+        ok = Save(dialog, dir, "axis-check-results.png") && ok;
+        check->tabAxes->setCurrentIndex(0);
+        WaitUntil([] { return false; }, 100);
+        ok = Save(dialog, dir, "axis-check-results-rudder.png") && ok;
+        WhenModalOpens(&dialog, [&](QWidget& preview) {
+            ok = Save(preview, dir, "axis-check-advice.png") && ok;
+            static_cast<QDialog&>(preview).reject();
+        });
+        check->btnApplyAdvice->click();
+        check->accept();
+    });
+    window.btnAxisCheckClick();
+    return ok && !check;
+}
+
 // QZR_SCREENSHOT_PALETTE=dark starts the windows as under a dark desktop theme;
 // QZR_SCREENSHOT_FONT=fallback as on a desktop without Tahoma.
 void ImitateDesktopSettings(QApplication& application) {
@@ -267,6 +324,7 @@ int main(int argc, char** argv) {
     axisConf.ShowForAxis(0);
     ok = SaveConfigDialogs(*mainWindow, dir) && ok;
     ok = SaveBackupDialogs(*mainWindow, dir) && ok;
+    ok = SaveAxisCheck(*mainWindow, *pedals, dir) && ok;
     ok = SaveSituations(dir) && ok;
     return ok ? 0 : 1;
 }
