@@ -108,7 +108,7 @@ TfmAxisCheck::TfmAxisCheck(const TServices& services, QWidget* parent)
     gather_.setTimerType(Qt::PreciseTimer);
     connect(&gather_, &QTimer::timeout, this, [this] {
         if (!DrainInput()) return;
-        notifier_->setEnabled(true);
+        notifier_->SetEnabled(true);
     });
     resize(760, 560);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
 #include "cli/pedalctl/Verbs.h"
 

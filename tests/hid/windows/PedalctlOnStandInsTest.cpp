@@ -9,6 +9,7 @@
 #include <string>
 #include <windows.h>
 
+#include "cli/pedalctl/AxisVerbs.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/Verbs.h"
 #include "config/ConfigFile.h"
@@ -64,7 +65,7 @@ TEST_F(PedalctlOnStandInsTest, WatchPrintsTheAxesOfTheInputReports) {
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, MoveThePedals);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = Watch(options, 3);
+    const int status = Watch(options, TWatchOptions{3, "", 0});
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     ::KillTimer(nullptr, timer);
@@ -93,7 +94,7 @@ TEST_F(PedalctlOnStandInsTest, WatchEndsWhenThePedalsGo) {
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, MoveThenUnplug);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = Watch(options, 0);
+    const int status = Watch(options, TWatchOptions{});
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     ::KillTimer(nullptr, timer);
