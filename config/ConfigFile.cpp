@@ -164,24 +164,24 @@ void CheckUnit(const TJson& root, const TStructureBytes& global) {
 }
 
 std::string ReadFromPedalsWhere() {
-    return std::string("Поле «") + BackupSectionKey + "." + ReadFromPedalsKey + "» ";
+    return std::string("Поле «") + BackupSectionKey + "." + ReadFromPedalsKey + "»";
 }
 
 std::bitset<StructureCount> PresentOf(const TJson& list) {
     if (!list.is_array())
-        Refuse(ReadFromPedalsWhere() + "должно быть списком структур, прочитанных из педалей.");
+        Refuse(ReadFromPedalsWhere() + " должно быть списком структур, прочитанных из педалей.");
     std::bitset<StructureCount> present;
     for (const TJson& key : list) {
         const size_t index = key.is_string() ? StructureIndexOfKey(key.get<std::string>()) : StructureCount;
         if (index == StructureCount)
-            Refuse(ReadFromPedalsWhere() + "называет неизвестную структуру " + key.dump() + ".");
+            Refuse(ReadFromPedalsWhere() + ": неизвестная структура " + key.dump() + ".");
         if (present.test(index))
-            Refuse(ReadFromPedalsWhere() + "называет структуру " + key.dump() + " дважды.");
+            Refuse(ReadFromPedalsWhere() + ": структура " + key.dump() + " названа дважды.");
         present.set(index);
     }
     // Without Global the file cannot even say which pedals it came from.
     if (!present.test(siGlobal))
-        Refuse(ReadFromPedalsWhere() + "не называет структуру «global»: без неё неизвестно, с каких педалей "
+        Refuse(ReadFromPedalsWhere() + ": нет структуры «global», а без неё неизвестно, с каких педалей "
                                        "снят файл.");
     return present;
 }

@@ -164,11 +164,11 @@ TEST(ConfigFileTest, AMalformedListOfStructuresReadIsRefused) {
     } cases[] = {
         {"not a list", ReadFromPedals("global"), "«backup.read-from-pedals» должно быть списком структур"},
         {"an object", ReadFromPedals(TJson::object()), "должно быть списком структур"},
-        {"unknown name", ReadFromPedals({"global", "throttle"}), "называет неизвестную структуру \"throttle\""},
-        {"a number", ReadFromPedals({"global", 16}), "называет неизвестную структуру 16"},
-        {"twice", ReadFromPedals({"global", "rudder", "rudder"}), "называет структуру \"rudder\" дважды"},
-        {"without global", ReadFromPedals({"rudder"}), "не называет структуру «global»"},
-        {"empty", ReadFromPedals(TJson::array()), "не называет структуру «global»"},
+        {"unknown name", ReadFromPedals({"global", "throttle"}), "«backup.read-from-pedals»: неизвестная структура \"throttle\""},
+        {"a number", ReadFromPedals({"global", 16}), "неизвестная структура 16"},
+        {"twice", ReadFromPedals({"global", "rudder", "rudder"}), "структура \"rudder\" названа дважды"},
+        {"without global", ReadFromPedals({"rudder"}), "нет структуры «global»"},
+        {"empty", ReadFromPedals(TJson::array()), "нет структуры «global»"},
         {"section not an object", Edited([](TJson& r) { r["backup"] = "global"; }), "«backup» должно быть объектом"},
     };
     for (const auto& c : cases) {
