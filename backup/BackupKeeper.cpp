@@ -93,10 +93,10 @@ void TBackupKeeper::KeepBackup(const std::string& reason) {
     TBackupContent content;
     content.reason = reason;
     for (size_t i = 0; i < StructureCount; ++i) {
-        content.held[i] = read_[i].has_value();
+        content.config.present[i] = read_[i].has_value();
         if (read_[i]) content.config.structures[i] = *read_[i];
     }
-    if (!content.held[siGlobal]) {
+    if (!content.config.present[siGlobal]) {
         Problem("настройки педалей не удалось прочитать");
         return;
     }

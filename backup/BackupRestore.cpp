@@ -15,18 +15,11 @@ bool CanRestore(const TBackup& backup, const TUnitIdentity& pedals, std::string&
     return true;
 }
 
-TPedalConfig RestoreTarget(const TBackup& backup, const std::array<TStructureBytes, StructureCount>& pedals) {
-    TPedalConfig target = backup.content.config;
-    for (size_t i = 0; i < StructureCount; ++i)
-        if (!backup.content.held[i]) target.structures[i] = pedals[i];
-    return target;
-}
-
 TApplyPlan RestorePlan(TStructureCodec& codec, const TBackup& backup,
                        const std::array<TStructureBytes, StructureCount>& pedals) {
     TApplyOptions options;
     options.takeUnitWords = true;
-    return PlanApply(codec, pedals, RestoreTarget(backup, pedals), options);
+    return PlanApply(codec, pedals, backup.content.config, options);
 }
 
 size_t ChangedFieldCount(const TApplyPlan& plan) {

@@ -12,11 +12,7 @@ namespace qzr {
 // False with the reason when the backup cannot go to these pedals: unusable, or of another unit.
 bool CanRestore(const TBackup& backup, const TUnitIdentity& pedals, std::string& why);
 
-// The backup as a file to apply: the structures it read, the others as the pedals hold them
-// now, so that only what it kept can change.
-TPedalConfig RestoreTarget(const TBackup& backup, const std::array<TStructureBytes, StructureCount>& pedals);
-
-// What restoring it would write.
+// What restoring it would write: the structures it read, since the plan leaves the others be.
 TApplyPlan RestorePlan(TStructureCodec& codec, const TBackup& backup,
                        const std::array<TStructureBytes, StructureCount>& pedals);
 

@@ -36,9 +36,6 @@ constexpr TReasonName ReasonNames[] = {
     {TBackupReason::FactoryReset, "factory-reset", "Установки по умолчанию"},
 };
 
-constexpr const char* BackupKey = "backup";
-constexpr const char* HeldKey = "read-from-pedals";
-
 [[noreturn]] void Refuse(const std::string& why) { throw EConfigFileError(why); }
 
 std::string SystemReason(const std::error_code& error) { return error.message(); }
@@ -56,24 +53,10 @@ std::string UtcOfStamp(const std::string& stamp) {
            ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2) + "Z";
 }
 
-std::bitset<StructureCount> HeldOf(const TJson& backup) {
-    const auto held = backup.find(HeldKey);
-    if (held == backup.end()) return std::bitset<StructureCount>().set();
-    if (!held->is_array()) Refuse(std::string("Поле «") + HeldKey + "» должно быть списком структур.");
-    std::bitset<StructureCount> result;
-    for (const TJson& key : *held) {
-        const size_t index = key.is_string() ? StructureIndexOfKey(key.get<std::string>()) : StructureCount;
-        if (index == StructureCount)
-            Refuse(std::string("Поле «") + HeldKey + "»: неизвестная структура " + key.dump() + ".");
-        result.set(index);
-    }
-    return result;
-}
-
 bool SameHeld(const TBackupContent& a, const TBackupContent& b) {
-    if (a.held != b.held) return false;
+    if (a.config.present != b.config.present) return false;
     for (size_t i = 0; i < StructureCount; ++i)
-        if (a.held[i] && a.config.structures[i] != b.config.structures[i]) return false;
+        if (a.config.present[i] && a.config.structures[i] != b.config.structures[i]) return false;
     return true;
 }
 
@@ -117,29 +100,24 @@ std::string LocalTimeText(const std::string& utc) {
     return text;
 }
 
+// Lists the structures read even when all four were, so that the file says so itself.
 std::string BackupToText(const TBackupContent& content) {
     TJson root = TJson::parse(ConfigToText(content.config));
-    TJson held = TJson::array();
-    for (size_t i = 0; i < StructureCount; ++i)
-        if (content.held[i]) held.push_back(StructureKinds()[i].key);
-    root[BackupKey] = TJson{{"reason", content.reason}, {HeldKey, held}};
+    root[BackupSectionKey] =
+        TJson{{"reason", content.reason}, {ReadFromPedalsKey, PresentStructureKeys(content.config)}};
     return root.dump(2) + "\n";
 }
 
+// The loader checks the section and the structures listed; only the reason is the backup's own.
 TBackupContent BackupFromText(const std::string& text) {
     TBackupContent content;
     content.config = ConfigFromText(text);
     const TJson root = TJson::parse(text);
-    content.held.set();
-    const auto backup = root.find(BackupKey);
+    const auto backup = root.find(BackupSectionKey);
     if (backup != root.end()) {
-        if (!backup->is_object()) Refuse(std::string("Поле «") + BackupKey + "» должно быть объектом.");
         const auto reason = backup->find("reason");
         if (reason != backup->end() && reason->is_string()) content.reason = reason->get<std::string>();
-        content.held = HeldOf(*backup);
     }
-    if (!content.held[siGlobal])
-        Refuse("В резервной копии нет структуры «global», прочитанной из педалей.");
     return content;
 }
 

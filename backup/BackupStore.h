@@ -19,12 +19,10 @@ const char* ReasonKey(TBackupReason reason);
 // How the window names a reason key; the key itself when it is none of ours.
 std::string ReasonCaption(const std::string& key);
 
-// What one backup keeps.
+// What one backup keeps: config.present are the structures read from the pedals before the
+// write; the others hold zeros, which nothing applies.
 struct TBackupContent {
     TPedalConfig config;
-    // The structures read from the pedals before the write; the others hold zeros and are
-    // never restored.
-    std::bitset<StructureCount> held;
     std::string reason;
 };
 

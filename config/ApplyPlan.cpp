@@ -13,6 +13,15 @@ bool Writes(const TStructureMember& member, bool takeUnitWords) {
            (member.role == TMemberRole::UnitWord && takeUnitWords);
 }
 
+// A structure the file lacks stays as the pedals hold it, with nothing to compare.
+TStructurePlan PlanAbsent(const TStructureBytes& pedals, bool selected) {
+    TStructurePlan plan;
+    plan.selected = selected;
+    plan.inFile = false;
+    plan.current = plan.target = pedals;
+    return plan;
+}
+
 TStructurePlan PlanStructure(TStructureCodec& codec, size_t index, const TStructureBytes& pedals,
                              const TStructureBytes& file, bool takeUnitWords, bool selected) {
     TStructurePlan plan;
@@ -70,8 +79,10 @@ TApplyPlan PlanApply(TStructureCodec& codec, const std::array<TStructureBytes, S
     plan.sameUnit = UnitIdentityOf(pedals[siGlobal]).SameUnit(file.Unit());
     plan.unitWordsTaken = plan.sameUnit || options.takeUnitWords;
     for (size_t i = 0; i < StructureCount; ++i)
-        plan.structures[i] = PlanStructure(codec, i, pedals[i], file.structures[i],
-                                           plan.unitWordsTaken, options.only.test(i));
+        plan.structures[i] = file.present.test(i)
+                                 ? PlanStructure(codec, i, pedals[i], file.structures[i], plan.unitWordsTaken,
+                                                 options.only.test(i))
+                                 : PlanAbsent(pedals[i], options.only.test(i));
     return plan;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What applying a configuration to the pedals would write, computed from the structures the
-// pedals hold and those of the file. Only the members an apply writes count as differences;
+// pedals hold and those the file holds. Only the members an apply writes count as differences;
 // the checksum, the members it keeps and another unit's own words are shown as information.
 #include <array>
 #include <bitset>
@@ -34,6 +34,7 @@ struct TKeptMember {
 
 struct TStructurePlan {
     bool selected = true;              // among the structures asked for
+    bool inFile = true;                // the file holds it; one it lacks is never written
     TStructureBytes current{};         // as the pedals hold it
     TStructureBytes target{};          // what a write would leave in the pedals
     std::bitset<StructureSize> written;   // the bytes the apply writes from the file

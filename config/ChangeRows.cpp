@@ -73,9 +73,11 @@ std::vector<TChangeRow> ChangeRows(size_t index, const std::vector<TFieldChange>
     return rows;
 }
 
-std::vector<TKeptRow> KeptRows(const std::vector<TKeptMember>& kept) {
+std::vector<TKeptRow> KeptRows(const TStructurePlan& structure) {
+    if (!structure.inFile)
+        return {{"все поля", "как у педалей", "нет", "не прочитана при резервном копировании"}};
     std::vector<TKeptRow> rows;
-    for (const TKeptMember& member : kept)
+    for (const TKeptMember& member : structure.kept)
         rows.push_back({member.name, std::to_string(member.pedalsValue), std::to_string(member.fileValue),
                         KeptReason(member)});
     return rows;

@@ -25,7 +25,8 @@ struct TKeptRow {
 
 // The changes of one structure; byte and code fields only when nothing named tells the change.
 std::vector<TChangeRow> ChangeRows(size_t index, const std::vector<TFieldChange>& changes);
-std::vector<TKeptRow> KeptRows(const std::vector<TKeptMember>& kept);
+// What the apply keeps of one structure: its members, or the whole of one the file lacks.
+std::vector<TKeptRow> KeptRows(const TStructurePlan& structure);
 
 // A field's value as the windows show it, with its unit: "2,5 %", "51 ед.", "да".
 std::string ShownValue(const std::string& field, const std::string& text);

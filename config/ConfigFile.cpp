@@ -163,6 +163,39 @@ void CheckUnit(const TJson& root, const TStructureBytes& global) {
     }
 }
 
+std::string ReadFromPedalsWhere() {
+    return std::string("Поле «") + BackupSectionKey + "." + ReadFromPedalsKey + "»";
+}
+
+std::bitset<StructureCount> PresentOf(const TJson& list) {
+    if (!list.is_array())
+        Refuse(ReadFromPedalsWhere() + " должно быть списком структур, прочитанных из педалей.");
+    std::bitset<StructureCount> present;
+    for (const TJson& key : list) {
+        const size_t index = key.is_string() ? StructureIndexOfKey(key.get<std::string>()) : StructureCount;
+        if (index == StructureCount)
+            Refuse(ReadFromPedalsWhere() + ": неизвестная структура " + key.dump() + ".");
+        if (present.test(index))
+            Refuse(ReadFromPedalsWhere() + ": структура " + key.dump() + " названа дважды.");
+        present.set(index);
+    }
+    // Without Global the file cannot even say which pedals it came from.
+    if (!present.test(siGlobal))
+        Refuse(ReadFromPedalsWhere() + ": нет структуры «global», а без неё неизвестно, с каких педалей "
+                                       "снят файл.");
+    return present;
+}
+
+// All four unless the file lists the structures it read; only a backup does.
+std::bitset<StructureCount> LoadPresent(const TJson& root) {
+    const auto section = root.find(BackupSectionKey);
+    if (section == root.end()) return std::bitset<StructureCount>().set();
+    if (!section->is_object())
+        Refuse(std::string("Поле «") + BackupSectionKey + "» должно быть объектом.");
+    const auto list = section->find(ReadFromPedalsKey);
+    return list == section->end() ? std::bitset<StructureCount>().set() : PresentOf(*list);
+}
+
 std::string StringOr(const TJson& root, const char* key) {
     const auto value = root.find(key);
     return value != root.end() && value->is_string() ? value->get<std::string>() : std::string();
@@ -179,7 +212,7 @@ std::string ConfigToText(const TPedalConfig& config) {
                                      {"bytes", BytesToHex(config.structures[i])},
                                      {"fields", FieldsOf(codec, i, config.structures[i])}};
     }
-    const TJson root = {
+    TJson root = {
         {"format", ConfigFormatName},
         {"version", ConfigFormatVersion},
         {"program-version", config.programVersion},
@@ -188,6 +221,8 @@ std::string ConfigToText(const TPedalConfig& config) {
         {"unit", UnitOf(config.Unit())},
         {"structures", structures},
     };
+    if (!config.present.all())
+        root[BackupSectionKey] = TJson{{ReadFromPedalsKey, PresentStructureKeys(config)}};
     return root.dump(2) + "\n";
 }
 
@@ -204,6 +239,7 @@ TPedalConfig ConfigFromText(const std::string& text) {
         CheckFields(codec, *structures, i, config.structures[i]);
     }
     CheckUnit(root, config.structures[siGlobal]);
+    config.present = LoadPresent(root);
     const auto length = root.find("feature-report-length");
     if (length != root.end() && length->is_number_integer() && *length >= 0 && *length <= 4096)
         config.featureReportLength = length->get<int32_t>();
@@ -230,6 +266,13 @@ TPedalConfig LoadConfigFile(const std::string& path) {
     if (!ReadWholeFile(path, text, error))
         Refuse("Не удалось прочитать файл " + path + ": " + error);
     return ConfigFromText(text);
+}
+
+std::vector<std::string> PresentStructureKeys(const TPedalConfig& config) {
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < StructureCount; ++i)
+        if (config.present.test(i)) keys.push_back(StructureKinds()[i].key);
+    return keys;
 }
 
 std::string UtcTimestamp() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "config/PedalConfig.h"
 
@@ -12,6 +13,9 @@ namespace qzr {
 
 constexpr const char* ConfigFormatName = "qzr-rudder-pedals";
 constexpr int ConfigFormatVersion = 1;
+// A file holding only some structures lists them as {"backup": {"read-from-pedals": [...]}}.
+constexpr const char* BackupSectionKey = "backup";
+constexpr const char* ReadFromPedalsKey = "read-from-pedals";
 
 // Why a file cannot be taken, in Russian, naming what is wrong and where.
 class EConfigFileError : public std::runtime_error {
@@ -30,6 +34,9 @@ void SaveConfigFile(const std::string& path, const TPedalConfig& config);
 TPedalConfig LoadConfigFile(const std::string& path);
 // The same from an open stream (standard input), with the same size limit; `name` names it.
 TPedalConfig LoadConfigFromStream(std::FILE* stream, const std::string& name);
+
+// The keys of the structures the configuration holds, in file order.
+std::vector<std::string> PresentStructureKeys(const TPedalConfig& config);
 
 // Now as "2026-12-11T19:05:00Z".
 std::string UtcTimestamp();

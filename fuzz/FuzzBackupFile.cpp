@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EConfigFileError&) {
         return 0;
     }
-    fuzz::Check(loaded.held[siGlobal]);
+    fuzz::Check(loaded.config.present[siGlobal]);
     const TBackupContent again = BackupFromText(BackupToText(loaded));
     fuzz::Check(again.config.structures == loaded.config.structures);
-    fuzz::Check(again.held == loaded.held);
+    fuzz::Check(again.config.present == loaded.config.present);
     fuzz::Check(again.reason == loaded.reason);
     return 0;
 }

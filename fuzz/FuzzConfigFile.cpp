@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TPedalConfig again = ConfigFromText(saved);
     fuzz::Check(again.structures == loaded.structures);
     fuzz::Check(again.featureReportLength == loaded.featureReportLength);
+    fuzz::Check(again.present == loaded.present);
     fuzz::Check(ConfigToText(again) == saved);
     for (const char* after : {"{", "\"fields\": {", "\"unit\": {"}) {
         const std::string twice = WithKeyTwice(saved, after);

@@ -97,7 +97,7 @@ void TConfigFileActions::RestoreBackup(const TBackupKeeper& backups) {
         messages_.ShowMessage(why);
         return;
     }
-    const TPedalConfig target = RestoreTarget(chosen, pedals);
+    const TPedalConfig& target = chosen.content.config;
     if (!AnyChange(applier_.Codec(), pedals, target)) {
         messages_.ShowMessage("Изменений нет: педали уже хранят настройки резервной копии от " +
                               LocalTimeText(chosen.savedAt) + ".\nНичего не записано.");

@@ -178,7 +178,7 @@ void TfmConfigPreview::FillChanges() {
 void TfmConfigPreview::FillKept() {
     tvKept->clear();
     for (size_t i = 0; i < StructureCount; ++i) {
-        const std::vector<TKeptRow> rows = KeptRows(plan_.structures[i].kept);
+        const std::vector<TKeptRow> rows = KeptRows(plan_.structures[i]);
         if (rows.empty()) continue;
         QTreeWidgetItem* heading = AddHeading(tvKept, nullptr, Ru(StructureKinds()[i].caption));
         for (const TKeptRow& row : rows)

@@ -79,7 +79,7 @@ void PrintText(const std::vector<TListed>& listed, const std::string& folder, st
         std::cout << (backup.content.reason.empty() ? "-" : backup.content.reason);
         if (item.differing)
             std::cout << "  " << (item.differing->none() ? "совпадает с педалями" : "отличаются: " + Joined(Keys(*item.differing)));
-        if (!backup.content.held.all()) std::cout << "  (хранит: " << Joined(Keys(backup.content.held)) << ")";
+        if (!backup.content.config.present.all()) std::cout << "  (хранит: " << Joined(Keys(backup.content.config.present)) << ")";
         std::cout << "\n";
     }
 }
@@ -95,7 +95,7 @@ void PrintJson(const std::vector<TListed>& listed, const std::string& folder) {
             entry["problem"] = backup.problem;
         } else {
             entry["reason"] = backup.content.reason;
-            entry["structures"] = Keys(backup.content.held);
+            entry["structures"] = Keys(backup.content.config.present);
             if (item.differing) entry["differs"] = Keys(*item.differing);
         }
         backups.push_back(entry);

@@ -1,6 +1,7 @@
 #include "cli/pedalctl/ReportText.h"
 
 #include "config/ApplyTexts.h"
+#include "config/ChangeRows.h"
 
 namespace qzr::pedalctl {
 
@@ -16,11 +17,10 @@ void PrintChanges(std::ostream& out, const std::vector<TFieldChange>& changes) {
         out << "  " << change.name << ": " << change.oldText << " -> " << change.newText << "\n";
 }
 
-void PrintKept(std::ostream& out, const std::vector<TKeptMember>& kept) {
-    for (const TKeptMember& member : kept)
-        out << "  " << member.name << ": остаётся " << member.pedalsValue << " (в файле "
-            << member.fileValue << "): "
-            << (member.unitWord ? "собственное слово этих педалей" : "не записывается из файла") << "\n";
+void PrintKept(std::ostream& out, const std::vector<TKeptRow>& kept) {
+    for (const TKeptRow& row : kept)
+        out << "  " << row.caption << ": остаётся " << row.pedalsText << " (в файле " << row.fileText
+            << "): " << row.reason << "\n";
 }
 
 } // namespace
@@ -43,11 +43,12 @@ void PrintPlan(std::ostream& out, const TApplyPlan& plan, const TUnitIdentity& p
     bool any = false;
     for (size_t i = 0; i < StructureCount; ++i) {
         const TStructurePlan& structure = plan.structures[i];
-        if (!structure.Changes() && structure.kept.empty()) continue;
+        const std::vector<TKeptRow> kept = KeptRows(structure);
+        if (!structure.Changes() && kept.empty()) continue;
         any = true;
         out << Heading(i) << (structure.selected ? "" : ", не выбрана") << ":\n";
         if (structure.selected) PrintChanges(out, structure.changes);
-        PrintKept(out, structure.kept);
+        PrintKept(out, kept);
     }
     if (!plan.Changes()) out << "Изменений нет" << (any ? ": ничего из этого не записывается.\n" : ".\n");
 }

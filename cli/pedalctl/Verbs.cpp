@@ -119,6 +119,8 @@ int Diff(const TCommonOptions& common, const std::string& file, const std::strin
         if (c.status != ExitDone) return c.status;
         if (!ReadPedals(*c.session, from)) return ExitNoPedals;
     }
+    // What either file lacks is nothing to compare.
+    to.present &= from.present;
     TStructureCodec codec;
     TApplyOptions options;
     options.takeUnitWords = withUnitWords;

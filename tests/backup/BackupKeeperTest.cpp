@@ -78,7 +78,7 @@ protected:
     void ExpectHolds(const TBackup& backup, const std::array<TStructureBytes, StructureCount>& state,
                      std::bitset<StructureCount> held) {
         ASSERT_TRUE(backup.usable) << backup.problem;
-        EXPECT_EQ(backup.content.held, held);
+        EXPECT_EQ(backup.content.config.present, held);
         for (size_t i = 0; i < StructureCount; ++i) {
             if (held[i]) {
                 EXPECT_EQ(backup.content.config.structures[i], state[i]) << StructureKinds()[i].key;

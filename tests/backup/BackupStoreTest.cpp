@@ -22,7 +22,7 @@ TBackupContent Content(uint16_t serial, uint8_t deadZone, const char* reason = "
     content.config.structures[siGlobal][4] = uint8_t(serial & 0xFF);
     content.config.structures[siGlobal][5] = uint8_t(serial >> 8);
     content.config.structures[siRudder][8] = deadZone;
-    content.held.set(siGlobal).set(siRudder);
+    content.config.present.reset().set(siGlobal).set(siRudder);
     content.reason = reason;
     return content;
 }
@@ -71,7 +71,7 @@ TEST_F(BackupStoreTest, AFilePerBackupNamedByUnitAndTimeNewestFirst) {
     EXPECT_EQ(unit[0].savedAt, "2026-12-13T06:00:01Z");
     EXPECT_EQ(unit[0].content.reason, "factory-reset");
     EXPECT_EQ(unit[0].content.config.structures[siRudder][8], 20);
-    EXPECT_EQ(unit[0].content.held, Content(1234, 0).held);
+    EXPECT_EQ(unit[0].content.config.present, Content(1234, 0).config.present);
     EXPECT_EQ(unit[1].content.config.structures[siRudder][8], 10);
     EXPECT_EQ(store.List().size(), 3u);
     EXPECT_EQ(store.List().front().serial, 777);
@@ -88,7 +88,7 @@ TEST_F(BackupStoreTest, TheSameAsTheNewestIsNotWrittenAgain) {
     ASSERT_EQ(Keep(Content(1234, 11)), TBackupStore::TKept::Written);
     EXPECT_EQ(Keep(Content(1234, 10)), TBackupStore::TKept::Written) << "only the newest counts";
     TBackupContent wider = Content(1234, 10);
-    wider.held.set(siLeftBrake);
+    wider.config.present.set(siLeftBrake);
     EXPECT_EQ(Keep(wider), TBackupStore::TKept::Written) << "it holds more";
     EXPECT_EQ(store.List(1234).size(), 4u);
 }
@@ -183,11 +183,10 @@ TEST(BackupRestore, OnlyTheStructuresReadAreRestored) {
     pedals[siGlobal] = backup.content.config.structures[siGlobal];
     pedals[siRudder][8] = 99;
     pedals[siLeftBrake][8] = 55;   // not in the backup: stays
-    const TPedalConfig target = RestoreTarget(backup, pedals);
-    EXPECT_EQ(target.structures[siRudder][8], 10);
-    EXPECT_EQ(target.structures[siLeftBrake][8], 55);
     TStructureCodec codec;
     const TApplyPlan plan = RestorePlan(codec, backup, pedals);
+    EXPECT_EQ(plan.structures[siRudder].target[8], 10);
+    EXPECT_EQ(plan.structures[siLeftBrake].target[8], 55);
     EXPECT_TRUE(plan.structures[siRudder].Changes());
     EXPECT_FALSE(plan.structures[siLeftBrake].Changes());
     EXPECT_FALSE(plan.structures[siGlobal].Changes());

@@ -99,6 +99,43 @@ TEST_F(PedalctlTest, TwoFilesCompareWithoutPedals) {
     EXPECT_EQ(Run("diff " + tuned.string() + " " + tuned.string()).status, ExitDone);
 }
 
+// A backup that read only Global and the rudder stores zeros for the brakes; loaded as any file
+// it must neither write them nor count them as differences.
+TEST_F(PedalctlTest, APartialBackupAppliesOnlyTheStructuresItRead) {
+    const fs::path tuned = TunedFile();
+    TPedalConfig backup = LoadConfigFile(tuned.string());
+    backup.structures[siLeftBrake] = backup.structures[siRightBrake] = TStructureBytes{};
+    backup.present.reset().set(siGlobal).set(siRudder);
+    const fs::path partial = folder / "partial.json";
+    SaveConfigFile(partial.string(), backup);
+    const TPedalConfig before = LoadConfigFile(controller.string());
+    const std::string unread = "  все поля: остаётся как у педалей (в файле нет): не прочитана при резервном копировании\n";
+
+    const TRun diff = Run(Demo() + " diff " + partial.string());
+    EXPECT_EQ(diff.status, ExitDifferent);
+    EXPECT_NE(diff.out.find("Руль (rudder):\n  CentCalibFiltr: 148 -> 172\n"), std::string::npos) << diff.out;
+    EXPECT_NE(diff.out.find("Левый КТ (left-brake):\n" + unread + "Правый КТ (right-brake):\n" + unread),
+              std::string::npos) << diff.out;
+
+    const TRun applied = Run(Demo() + " apply " + partial.string());
+    EXPECT_EQ(applied.status, ExitDone) << applied.err;
+    EXPECT_NE(applied.out.find("Руль (rudder): записана и проверена\nЛевый КТ (left-brake): без изменений\n"
+                               "Правый КТ (right-brake): без изменений\n"), std::string::npos) << applied.out;
+    EXPECT_NE(applied.err.find("(1 из 1)"), std::string::npos) << "one structure written: " << applied.err;
+    const TPedalConfig after = LoadConfigFile(controller.string());
+    EXPECT_EQ(after.structures[siRudder], backup.structures[siRudder]);
+    EXPECT_EQ(after.structures[siLeftBrake], before.structures[siLeftBrake]);
+    EXPECT_EQ(after.structures[siRightBrake], before.structures[siRightBrake]);
+
+    const TRun same = Run(Demo() + " diff " + partial.string());
+    EXPECT_EQ(same.status, ExitDone) << same.out;
+    EXPECT_NE(same.out.find("Изменений нет: ничего из этого не записывается.\n"), std::string::npos) << same.out;
+    const fs::path now = folder / "now.json";
+    ASSERT_EQ(Run(Demo() + " save " + now.string()).status, ExitDone);
+    EXPECT_EQ(Run("diff " + partial.string() + " " + now.string()).status, ExitDone)
+        << "what the first file lacks is no difference either";
+}
+
 TEST_F(PedalctlTest, PedalsThatStayAwayEndWithStatus4AndSayWhatWasWritten) {
     const fs::path tuned = TunedFile();
     TCommonOptions misbehaving = demo;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "config/ApplyPlan.h"
+#include "config/ChangeRows.h"
 #include "tests/config/FactoryStructures.h"
 
 namespace qzr {
@@ -74,6 +75,40 @@ TEST(ApplyPlanTest, ChangesAreShownAsTheWindowsShowThem) {
     EXPECT_EQ(changes["HID_UsageCalc"].second, "Rz");
     EXPECT_EQ(changes["DeadZoneLowCalcPerc"], std::make_pair(std::string("1.5"), std::string("2.5")));
     EXPECT_EQ(changes.count("DeadZoneHigh"), 0u);
+}
+
+// A backup's structures it did not read are zeros in its file: an axis switched off, no dead
+// zones. Loaded as any file, they are neither written nor a difference, and say why.
+TEST(ApplyPlanTest, StructuresTheFileLacksAreKeptWhole) {
+    TStructureCodec codec;
+    const auto pedals = FactoryStructures();
+    TPedalConfig file;
+    file.structures[siGlobal] = pedals[siGlobal];
+    file.structures[siRudder] = pedals[siRudder];
+    file.structures[siRudder][8] = uint8_t(pedals[siRudder][8] + 5);   // DeadZoneLow
+    file.present.reset().set(siGlobal).set(siRudder);
+    for (const bool takeUnitWords : {false, true}) {
+        TApplyOptions options;
+        options.takeUnitWords = takeUnitWords;
+        const TApplyPlan plan = PlanApply(codec, pedals, file, options);
+        EXPECT_TRUE(plan.structures[siRudder].Changes());
+        for (const size_t absent : {siLeftBrake, siRightBrake}) {
+            SCOPED_TRACE(absent);
+            const TStructurePlan& s = plan.structures[absent];
+            EXPECT_FALSE(s.inFile);
+            EXPECT_FALSE(s.Changes());
+            EXPECT_TRUE(s.written.none());
+            EXPECT_EQ(s.target, pedals[absent]);
+            const std::vector<TKeptRow> rows = KeptRows(s);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].reason, "не прочитана при резервном копировании");
+        }
+    }
+    file.structures[siRudder] = pedals[siRudder];
+    EXPECT_FALSE(PlanApply(codec, pedals, file, {}).Changes()) << "the zeros are no difference";
+    file.present.set();
+    EXPECT_TRUE(PlanApply(codec, pedals, file, {}).structures[siLeftBrake].Changes())
+        << "the same bytes in a whole file are";
 }
 
 } // namespace

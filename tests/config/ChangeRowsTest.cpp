@@ -77,8 +77,9 @@ TEST(ShownValueTest, UnitsAndTicks) {
 }
 
 TEST(KeptRowsTest, EachKeptMemberSaysWhy) {
-    const std::vector<TKeptRow> rows =
-        KeptRows({{"UID_SerN", 1234, 999, false}, {"KD_High", 10, 20, true}, {"CRC", 1, 2, false}});
+    TStructurePlan structure;
+    structure.kept = {{"UID_SerN", 1234, 999, false}, {"KD_High", 10, 20, true}, {"CRC", 1, 2, false}};
+    const std::vector<TKeptRow> rows = KeptRows(structure);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].reason, "личность этих педалей");
     EXPECT_EQ(rows[0].pedalsText, "1234");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/ConfigApplier.h"
+#include "config/ConfigFile.h"
 #include "hid/sim/SimulatedPlatform.h"
 #include "link/PedalLink.h"
 #include "tests/support/FakeServices.h"
@@ -435,6 +436,33 @@ TEST_F(ConfigApplierTest, AStopBeforeTheFirstWriteWritesNothingAndEndsWithTheApp
     EXPECT_TRUE(Writes().empty());
     const TApplyReport next = Apply(file);
     EXPECT_TRUE(next.Succeeded()) << "the request ended with the apply it stopped";
+}
+
+// A backup read only Global and the rudder before its write, and holds zeros for the brakes;
+// loaded as any file it brings back the rudder and leaves the brakes as the pedals hold them.
+TEST_F(ConfigApplierTest, APartialBackupLoadedAsAFileWritesOnlyWhatItRead) {
+    TPedalConfig backup = Read();
+    backup.structures[siLeftBrake] = backup.structures[siRightBrake] = TStructureBytes{};
+    backup.present.reset().set(siGlobal).set(siRudder);
+    const TPedalConfig file = ConfigFromText(ConfigToText(backup));
+    TStructureBytes rudder = Held(siRudder);
+    Tune(rudder, 70, 80);
+    Hold(siRudder, rudder);
+    const TStructureBytes leftBrake = Held(siLeftBrake), rightBrake = Held(siRightBrake);
+
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "apply");
+        const TApplyReport report = Apply(file, {}, dryRun);
+        ASSERT_TRUE(report.Succeeded()) << report.failureText;
+        EXPECT_EQ(report.outcomes[siLeftBrake], O::Unchanged);
+        EXPECT_EQ(report.outcomes[siRightBrake], O::Unchanged);
+        EXPECT_EQ(report.outcomes[siRudder], dryRun ? O::WouldWrite : O::Verified);
+        EXPECT_EQ(Writes(), dryRun ? std::vector<uint8_t>{} : std::vector<uint8_t>{0x10});
+    }
+    EXPECT_EQ(pedals->Reboots(), 1);
+    EXPECT_EQ(Held(siRudder), backup.structures[siRudder]);
+    EXPECT_EQ(Held(siLeftBrake), leftBrake);
+    EXPECT_EQ(Held(siRightBrake), rightBrake);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -123,6 +124,52 @@ TEST(ConfigFileTest, BadFilesAreRefusedWithTheirReason) {
         {"version negative", Edited([](TJson& r) { r["version"] = -1; }), "«version» должно быть целым числом от 1"},
         {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), "вложен глубже 16 уровней"},
         {"deep in a field", Edited([](TJson& r) { TJson deep = 1; for (int i = 0; i < 20; ++i) deep = TJson::array({deep}); r["structures"]["rudder"]["fields"]["Deep"] = deep; }), "вложен глубже 16 уровней"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(Refusal(c.text).find(c.reason), std::string::npos) << Refusal(c.text);
+    }
+}
+
+// A backup taken before a write may hold only the structures it read; the others are zeros
+// that must never count as configuration.
+std::string ReadFromPedals(const TJson& list) {
+    return Edited([&](TJson& r) { r["backup"] = TJson{{"reason", "axis-dialog"}, {"read-from-pedals", list}}; });
+}
+
+TEST(ConfigFileTest, AFileListingTheStructuresItReadHoldsOnlyThose) {
+    const TPedalConfig loaded = ConfigFromText(ReadFromPedals({"rudder", "global"}));
+    EXPECT_EQ(loaded.present, std::bitset<StructureCount>().set(siGlobal).set(siRudder));
+
+    TPedalConfig partial = FactoryConfig();
+    partial.present.reset(siLeftBrake);
+    const std::string text = ConfigToText(partial);
+    EXPECT_EQ(TJson::parse(text)["backup"]["read-from-pedals"], TJson({"global", "rudder", "right-brake"}));
+    EXPECT_EQ(ConfigFromText(text).present, partial.present);
+}
+
+TEST(ConfigFileTest, AFileWithoutTheListHoldsEveryStructureAsBefore) {
+    const std::string text = FactoryText();
+    EXPECT_FALSE(TJson::parse(text).contains("backup"));
+    EXPECT_TRUE(ConfigFromText(text).present.all());
+    const std::string reasonOnly = Edited([](TJson& r) { r["backup"] = TJson{{"reason", "global"}}; });
+    EXPECT_TRUE(ConfigFromText(reasonOnly).present.all());
+}
+
+TEST(ConfigFileTest, AMalformedListOfStructuresReadIsRefused) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"not a list", ReadFromPedals("global"), "«backup.read-from-pedals» должно быть списком структур"},
+        {"an object", ReadFromPedals(TJson::object()), "должно быть списком структур"},
+        {"unknown name", ReadFromPedals({"global", "throttle"}), "«backup.read-from-pedals»: неизвестная структура \"throttle\""},
+        {"a number", ReadFromPedals({"global", 16}), "неизвестная структура 16"},
+        {"twice", ReadFromPedals({"global", "rudder", "rudder"}), "структура \"rudder\" названа дважды"},
+        {"without global", ReadFromPedals({"rudder"}), "нет структуры «global»"},
+        {"empty", ReadFromPedals(TJson::array()), "нет структуры «global»"},
+        {"section not an object", Edited([](TJson& r) { r["backup"] = "global"; }), "«backup» должно быть объектом"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -107,7 +107,7 @@ private slots:
         const std::vector<TBackup> backups = Backups();
         QCOMPARE(backups.size(), size_t(1));
         QCOMPARE(backups[0].content.reason, std::string("axis-dialog"));
-        QCOMPARE(backups[0].content.held, std::bitset<StructureCount>().set(siGlobal).set(siLeftBrake));
+        QCOMPARE(backups[0].content.config.present, std::bitset<StructureCount>().set(siGlobal).set(siLeftBrake));
         QVERIFY(backups[0].content.config.structures[siLeftBrake] == tuned[siLeftBrake]);
         QVERIFY(backups[0].content.config.structures[siGlobal] == tuned[siGlobal]);
     }
@@ -131,7 +131,7 @@ private slots:
         const std::vector<TBackup> backups = Backups();
         QCOMPARE(backups.size(), size_t(1));
         QCOMPARE(backups[0].content.reason, std::string("factory-reset"));
-        QVERIFY(backups[0].content.held.all());
+        QVERIFY(backups[0].content.config.present.all());
         QVERIFY(backups[0].content.config.structures == tuned);
     }
 

@@ -314,6 +314,42 @@ private slots:
         QCOMPARE(Pedals().SerialNumber(), uint16_t(0x04D2));
     }
 
+    // A backup that read only Global and the rudder holds zeros for the brakes: loaded as any
+    // file, the preview keeps them whole and says why, and the apply leaves them be.
+    void aPartialBackupLoadedAsAFileKeepsWhatItDidNotRead() {
+        TPedalConfig file = SaveThroughWindow(PathOf("pedals.json"));
+        file.structures[siRudder][DeadZoneLowByte] ^= 0x10;
+        file.structures[siLeftBrake] = file.structures[siRightBrake] = TStructureBytes{};
+        file.present.reset().set(siGlobal).set(siRudder);
+        WriteFile(PathOf("backup.json"), file);
+        constexpr uint8_t RightBrakeId = 0x12;
+        const auto leftBrake = Pedals().Structure(LeftBrakeId), rightBrake = Pedals().Structure(RightBrakeId);
+
+        TModalScript script;
+        script.Then([&](QWidget& modal) {
+            const auto cancelOnFailure = qScopeGuard([&] { modal.close(); });
+            auto& preview = static_cast<TfmConfigPreview&>(modal);
+            QCOMPARE(TopLevelTexts(*preview.tvChanges), QStringList({Ru("Руль")}));
+            QCOMPARE(TopLevelTexts(*preview.tvKept), QStringList({Ru("Левый КТ"), Ru("Правый КТ")}));
+            for (int i = 0; i < preview.tvKept->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* heading = preview.tvKept->topLevelItem(i);
+                QCOMPARE(heading->childCount(), 1);
+                QCOMPARE(heading->child(0)->text(0), Ru("все поля"));
+                QCOMPARE(heading->child(0)->text(3), Ru("не прочитана при резервном копировании"));
+            }
+            Pedals().ClearLog();
+            preview.btnApply->click();
+        });
+        QTimer watch;
+        ExpectApply(script, watch);
+        LoadThroughWindow(PathOf("backup.json"), script);
+
+        QCOMPARE(Pedals().Structure(RudderId)[DeadZoneLowByte], file.structures[siRudder][DeadZoneLowByte]);
+        QVERIFY(Pedals().Structure(LeftBrakeId) == leftBrake);
+        QVERIFY(Pedals().Structure(RightBrakeId) == rightBrake);
+        QCOMPARE(Pedals().Reboots(), 1);
+    }
+
     void pedalsThatDoNotComeBackEndInTheFailureMessage() {
         TPedalConfig file = SaveThroughWindow(PathOf("pedals.json"));
         file.structures[siRudder][DeadZoneLowByte] ^= 0x10;

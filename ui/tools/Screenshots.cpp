@@ -168,7 +168,7 @@ bool SaveBackupDialogs(TfmQZR_Rdr_CP_Main& window, const QDir& dir) {
         store->Now = [time] { return std::string(time); };
         content.config.savedAt = time;
         content.reason = reason;
-        content.held = held;
+        content.config.present = held;
         store->Keep(content);
     };
     const std::bitset<StructureCount> all = std::bitset<StructureCount>().set();
