@@ -55,11 +55,11 @@ std::string TSimulatedPlatform::NewInstanceKey(const std::shared_ptr<TEmulatedHi
     // with every plug, so a device plugged in again is a different interface.
     std::snprintf(key, sizeof key, "0003:%04X:%04X.%04X", device->VendorID(), device->ProductID(),
                   nextSequence_++);
-    if (!keepInstanceKeys)
-        return key;
-    for (const auto& [former, formerKey] : formerKeys_) {
-        if (former.lock() == device)
-            return formerKey;
+    // Every plug's key is remembered, so that the flag may be set while a device is plugged.
+    for (auto& [former, formerKey] : formerKeys_) {
+        if (former.lock() != device) continue;
+        if (!keepInstanceKeys) formerKey = key;
+        return formerKey;
     }
     formerKeys_.emplace_back(device, key);
     return key;

@@ -10,6 +10,8 @@
 #include "hid/windows/WindowsHidPlatform.h"
 #include "tests/hid/windows/StandInBus.h"
 #include "ui/LiveAxesPanel.h"
+#include "ui/controls/DBCheckBox.h"
+#include "ui/controls/DBText.h"
 #include "tests/ui/UiTestSupport.h"
 
 using namespace qzr;
@@ -49,14 +51,16 @@ private slots:
     }
 
     // The reboot after "Сохранить данные" takes the pedals off the bus and brings them back on
-    // their port, under the same instance and path; the window drops them and finds them again,
+    // their port, under the same instance and path; the window sees them go, finds them again,
     // and reads what was written.
     void aWriteRebootsThePedalsAndTheyAreFoundAgain() {
         Plug();
         QTest::mouseClick(window->wwCBDevConf_DF, Qt::LeftButton);
         const auto written = static_cast<uint8_t>(window->Global().DevConf.AsInteger());
+        const uint32_t departures = window->Connection().Departures();
         QTest::mouseClick(window->btnSaveGlobal, Qt::LeftButton);
-        QTRY_COMPARE(window->lbStatus->text(), Ru("Не подключены"));
+        // Removal and arrival come in one burst: the window may never show the pedals gone.
+        QTRY_VERIFY_WITH_TIMEOUT(window->Connection().Departures() > departures, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(window->lbStatus->text(), Ru("Подключены"), 5000);
         QCOMPARE(static_cast<uint8_t>(window->Global().DevConf.AsInteger()), written);
     }
