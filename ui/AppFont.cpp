@@ -31,9 +31,11 @@ const QString& FontFamily() {
     return fallbackForced ? none : family;
 }
 
-// The windows' fixed sizes were laid out for Tahoma, which is narrow: a sans set in its place
-// is squeezed (a horizontal stretch, same height) until this caption, the widest of them, takes
-// no more room than it takes in Tahoma: 189 px at 11 px, i.e. 17.18 px per pixel of height.
+// The windows' fixed sizes were laid out for Tahoma, which is narrow. Whatever font is set in
+// its place (a sans where Tahoma is missing, or a Tahoma whose hinted glyphs come out wider, as
+// wine's does through GDI) is squeezed (a horizontal stretch, same height) until this caption,
+// the widest of them, takes no more room than it takes in Tahoma's own metrics: 189 px at
+// 11 px, i.e. 17.18 px per pixel of height. A font that is narrow enough is left as it is.
 const char* const ReferenceCaption = "Переписать установки по умолчанию";
 constexpr double TahomaReferenceWidthPerPixel = 189.0 / 11.0;
 
@@ -48,17 +50,25 @@ int StretchLikeTahoma(QFont font) {
     return stretch;
 }
 
-QFont FallbackFont(int pixelSize, bool bold) {
+QFont BaseFont(const QString& family, int pixelSize) {
     QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
+    if (family.isEmpty()) {
+        font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+        font.setStyleHint(QFont::SansSerif);
+    } else {
+        font.setFamily(family);
+    }
     font.setPixelSize(pixelSize);
-    static QHash<int, int> stretches;   // per pixel size; measuring costs a few layouts
-    auto it = stretches.find(pixelSize);
-    if (it == stretches.end()) it = stretches.insert(pixelSize, StretchLikeTahoma(font));
-    font.setStretch(*it);
-    font.setBold(bold);
     return font;
+}
+
+// Measuring costs a few layouts, so the stretch is found once per font and pixel size.
+int StretchFor(const QString& family, int pixelSize) {
+    static QHash<QString, int> stretches;
+    const QString key = family + QLatin1Char('/') + QString::number(pixelSize);
+    auto it = stretches.find(key);
+    if (it == stretches.end()) it = stretches.insert(key, StretchLikeTahoma(BaseFont(family, pixelSize)));
+    return *it;
 }
 
 } // namespace
@@ -67,9 +77,8 @@ void ForceFallbackUiFont(bool force) { fallbackForced = force; }
 
 QFont UiFont(int pixelSize, bool bold) {
     const QString& family = FontFamily();
-    if (family.isEmpty()) return FallbackFont(pixelSize, bold);
-    QFont font(family);
-    font.setPixelSize(pixelSize);
+    QFont font = BaseFont(family, pixelSize);
+    font.setStretch(StretchFor(family, pixelSize));
     font.setBold(bold);
     return font;
 }

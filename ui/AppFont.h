@@ -5,8 +5,8 @@ class QApplication;
 
 namespace qzr {
 
-// Tahoma at the given pixel height, or where Tahoma is not to be had a sans squeezed to
-// Tahoma's width, so the captions laid out for Tahoma still fit.
+// Tahoma at the given pixel height, or where Tahoma is not to be had a sans; either squeezed
+// where it comes out wider than Tahoma's own metrics, so the captions laid out for Tahoma fit.
 QFont UiFont(int pixelSize, bool bold = false);
 
 // Uses the fallback sans even where Tahoma is to be had, for checking that no caption is

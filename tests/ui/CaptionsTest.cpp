@@ -3,6 +3,7 @@
 // dialog's row captions, in each state that changes them.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -149,6 +150,23 @@ private slots:
         }
         QVERIFY(captions.size() > 40);
         QVERIFY2(Clipped(captions).isEmpty(), qPrintable(Clipped(captions)));
+    }
+
+    // Whatever font the system gives, the widest caption takes no more than Tahoma's 189 px at
+    // 11 px, and the font is squeezed no further than that needs: a font that fits is left as is.
+    void theFontIsSqueezedOnlyAsFarAsNeeded_data() { everyCaptionFits_data(); }
+    void theFontIsSqueezedOnlyAsFarAsNeeded() {
+        QFETCH(bool, fallback);
+        ForceFallbackUiFont(fallback);
+        const QString widest = Ru("Переписать установки по умолчанию");
+        for (int pixelSize : {11, 24}) {
+            QFont font = UiFont(pixelSize);
+            const double room = 189.0 / 11.0 * pixelSize;
+            QVERIFY2(QFontMetricsF(font).horizontalAdvance(widest) <= room, qPrintable(font.toString()));
+            if (font.stretch() == QFont::Unstretched) continue;
+            font.setStretch(font.stretch() + 1);
+            QVERIFY2(QFontMetricsF(font).horizontalAdvance(widest) > room, qPrintable(font.toString()));
+        }
     }
 
     // The preview of a file from other pedals (every part shown) and of one that changes
