@@ -1,12 +1,15 @@
 // The desktop's file dialog as the file buttons open it: filtered to "*.json", starting in the
-// home folder with the proposed name, and handing back the path the user chose.
+// home folder with the proposed name, and handing back the path the user chose. Qt's own dialog
+// is what Linux shows; on Windows the same calls open the system's native dialog, which a test
+// cannot answer, so this suite is Linux's. The windows reach either through IFileDialogs, which
+// the other suites script on both systems.
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include "ui/FileDialogs.h"
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 using namespace qzr;
 using namespace qzr::test;
