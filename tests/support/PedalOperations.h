@@ -11,7 +11,7 @@
 #include "hid/HidControllerClass.h"
 #include "hid/sim/EmulatedPedals.h"
 #include "link/CommandChannel.h"
-#include "tests/support/FakeServices.h"
+#include "tests/support/ChannelOnPedals.h"
 
 namespace qzr::test {
 
@@ -98,22 +98,16 @@ struct TOperationOutcome {
 // report length their capabilities give, and tells what the emulated controller received.
 inline TOperationOutcome RunPedalOperation(const TPedalOperation& operation, THidDevice& device,
                                            const sim::TEmulatedPedals& pedals) {
-    THidCaps caps;
-    device.QueryCaps(caps);
-    TConnectionState state{&device, caps.FeatureReportByteLength};
-    TRecordingMessages messages;
-    TManualTicks ticks;
-    TScriptedPump pump(ticks);
-    TCommandChannel channel(state, messages, ticks, pump);
+    TChannelOnPedals onPedals(device);
     const size_t logBefore = pedals.Log().size();
     const size_t framesBefore = pedals.ReceivedFrames().size();
-    operation.run(channel);
+    operation.run(onPedals.channel);
     TOperationOutcome outcome;
     const std::vector<TFrame> frames = pedals.ReceivedFrames();
     outcome.frames.assign(frames.begin() + long(framesBefore), frames.end());
     for (size_t i = logBefore; i < pedals.Log().size(); ++i)
         outcome.reads += pedals.Log()[i].kind == sim::TEmulatedPedals::TLogEntry::Kind::Get ? 1 : 0;
-    outcome.messages = messages.shown;
+    outcome.messages = onPedals.messages.shown;
     return outcome;
 }
 

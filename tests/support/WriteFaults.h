@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hid/HidControllerClass.h"
 #include "hid/sim/EmulatedPedals.h"
-#include "link/CommandChannel.h"
-#include "tests/support/FakeServices.h"
+#include "tests/support/ChannelOnPedals.h"
 
 namespace qzr::test {
 
@@ -95,13 +93,7 @@ struct TWriteFaultOutcome {
 // A structure write of the rudder on checked-out pedals through the command channel, with the
 // fault armed, as a platform's test runs it; what happened, and what the controller should hold.
 inline TWriteFaultOutcome RunWriteFault(const TWriteFault& fault, THidDevice& device, sim::TEmulatedPedals& pedals) {
-    THidCaps caps;
-    device.QueryCaps(caps);
-    TConnectionState state{&device, caps.FeatureReportByteLength};
-    TRecordingMessages messages;
-    TManualTicks ticks;
-    TScriptedPump pump(ticks);
-    TCommandChannel channel(state, messages, ticks, pump);
+    TChannelOnPedals onPedals(device);
     const sim::TEmulatedPedals::TStructure before = pedals.Structure(stAxisRudder);
     sim::TEmulatedPedals::TStructure written{};
     for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(0x40 + i);
@@ -109,14 +101,14 @@ inline TWriteFaultOutcome RunWriteFault(const TWriteFault& fault, THidDevice& de
     const int rebootsBefore = pedals.Reboots();
     ArmWriteFault(pedals, fault);
     TWriteFaultOutcome outcome;
-    outcome.result = channel.WriteStructure(stAxisRudder, [&](TReportBuffer& buffer) {
+    outcome.result = onPedals.channel.WriteStructure(stAxisRudder, [&](TReportBuffer& buffer) {
         for (size_t i = 0; i < written.size(); ++i) buffer[i + 1] = written[i];
     });
     outcome.framesTaken = FramesTakenSince(pedals, logFrom);
     outcome.held = pedals.Structure(stAxisRudder);
     outcome.expectedHeld = ExpectedHeld(fault, before, written);
     outcome.reboots = pedals.Reboots() - rebootsBefore;
-    outcome.messages = messages.shown;
+    outcome.messages = onPedals.messages.shown;
     return outcome;
 }
 
