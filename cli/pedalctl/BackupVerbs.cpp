@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "backup/BackupRestore.h"
-#include "cli/InterruptWatch.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/ReportText.h"
 #include "cli/pedalctl/VerbSupport.h"
@@ -165,8 +164,7 @@ int Restore(const TCommonOptions& common, int number, bool dryRun) {
     const TApplyPlan plan = RestorePlan(applier.Codec(), backup, pedals);
     PrintPlan(std::cout, plan, unit, unit);
     const TBackupKeeper::TOperation operation(&c.session->Backups(), TBackupReason::PedalctlApply);
-    TellRebootWaits(applier);
-    const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
+    const TAttendedWrite attended(*c.session);
     return Finish(applier.Execute(plan, dryRun));
 }
 

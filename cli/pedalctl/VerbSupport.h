@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/InterruptWatch.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
 #include "cli/pedalctl/Verbs.h"
@@ -22,7 +23,16 @@ TConnected Connect(const TCommonOptions& common);
 
 // Prints the report; the exit status of an apply.
 int Finish(const TApplyReport& report);
-// A line on standard error while the pedals reboot after each structure.
-void TellRebootWaits(TConfigApplier& applier);
+
+// What every write of the command line has while it runs: a line on standard error while the
+// pedals reboot after each structure, and Ctrl+C asking the applier to stop once the structure
+// being written is whole.
+class TAttendedWrite {
+public:
+    explicit TAttendedWrite(TPedalctlSession& session);
+
+private:
+    cli::TInterruptWatch interrupts_;
+};
 
 } // namespace qzr::pedalctl

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/InterruptWatch.h"
 #include "cli/Version.h"
 #include "cli/pedalctl/ExitStatus.h"
 #include "cli/pedalctl/PedalctlSession.h"
@@ -65,6 +64,8 @@ int Finish(const TApplyReport& report) {
     return report.failure == TApplyFailure::NoPedals ? ExitNoPedals : ExitNotApplied;
 }
 
+namespace {
+
 void TellRebootWaits(TConfigApplier& applier) {
     applier.OnProgress = [](const TApplyProgress& p) {
         if (p.stage == TApplyStage::WaitingForReboot)
@@ -72,6 +73,13 @@ void TellRebootWaits(TConfigApplier& applier) {
                                  "перезагрузки контроллера\n",
                          StructureName(p.structure).c_str(), p.written, p.toWrite);
     };
+}
+
+} // namespace
+
+TAttendedWrite::TAttendedWrite(TPedalctlSession& session)
+    : interrupts_(session.Loop(), [&applier = session.Applier()] { applier.RequestStop(); }) {
+    TellRebootWaits(session.Applier());
 }
 
 int Show(const TCommonOptions& common, bool json) {
@@ -137,8 +145,7 @@ int Apply(const TCommonOptions& common, const std::string& file, const TApplyOpt
     if (c.status != ExitDone) return c.status;
     TConfigApplier& applier = c.session->Applier();
     const TBackupKeeper::TOperation backup(&c.session->Backups(), TBackupReason::PedalctlApply);
-    TellRebootWaits(applier);
-    const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
+    const TAttendedWrite attended(*c.session);
     const TApplyReport report = applier.Apply(config, options, dryRun);
     if (report.failure != TApplyFailure::NoPedals && report.failure != TApplyFailure::ReadFailed)
         PrintPlan(std::cout, report.plan, UnitIdentityOf(report.plan.structures[siGlobal].current),
@@ -172,7 +179,7 @@ int Set(const TCommonOptions& common, const std::vector<std::string>& assignment
     const TApplyPlan plan = editor.Plan(applier.Codec());
     const TUnitIdentity unit = UnitIdentityOf(pedals[siGlobal]);
     PrintPlan(std::cout, plan, unit, unit);
-    const cli::TInterruptWatch interrupts(c.session->Loop(), [&applier] { applier.RequestStop(); });
+    const TAttendedWrite attended(*c.session);
     return Finish(applier.Execute(plan, dryRun));
 }
 
