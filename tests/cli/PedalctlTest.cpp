@@ -91,6 +91,12 @@ TEST_F(PedalctlTest, SaveResetApplyRestoresTheConfiguration) {
     EXPECT_EQ(LoadConfigFile(controller.string()).structures[siRudder], LoadConfigFile(tuned.string()).structures[siRudder]);
 }
 
+TEST_F(PedalctlTest, ASetSaysWhileThePedalsReboot) {
+    const TRun set = Run(Demo() + " set rudder.DeadZoneLow=25");
+    EXPECT_EQ(set.status, ExitDone) << set.err;
+    EXPECT_NE(set.err.find("(1 из 1), ожидание перезагрузки контроллера"), std::string::npos) << set.err;
+}
+
 TEST_F(PedalctlTest, TwoFilesCompareWithoutPedals) {
     const fs::path tuned = TunedFile();
     const fs::path factory = folder / "factory.json";
