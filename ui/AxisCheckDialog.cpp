@@ -24,13 +24,11 @@
 #include "ui/AxisLivePosition.h"
 #include "ui/ConfigFileActions.h"
 #include "ui/FileDialogs.h"
+#include "ui/Ru.h"
 
 namespace qzr {
 
 namespace {
-
-QString Ru(const char* text) { return QString::fromUtf8(text); }
-QString Ru(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int TickMs = 200;
 // Pedals reporting a thousand times a second would wake the dialog as often: after a read the

@@ -9,6 +9,7 @@
 #include "records/Rubr.h"
 #include "ui/AppFont.h"
 #include "ui/AxisLivePosition.h"
+#include "ui/Ru.h"
 #include "ui/UserAction.h"
 #include "ui/controls/BoundControl.h"
 #include "ui/controls/DBCheckBox.h"
@@ -18,8 +19,6 @@
 namespace qzr {
 
 namespace {
-
-QString Ru(const char* text) { return QString::fromUtf8(text); }
 
 // Rows whose caption is the same for every axis; SetAxisCaptions names the other three.
 const char* RowCaption(const char* field) { return CaptionOf(AxisFieldCaptions(0), field); }

@@ -1,4 +1,5 @@
 #include "ui/BackupList.h"
+#include "ui/Ru.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,9 +14,6 @@
 namespace qzr {
 
 namespace {
-
-QString Ru(const char* text) { return QString::fromUtf8(text); }
-QString Ru(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int IndexRole = Qt::UserRole;
 

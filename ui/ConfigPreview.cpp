@@ -1,4 +1,5 @@
 #include "ui/ConfigPreview.h"
+#include "ui/Ru.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -15,9 +16,6 @@
 namespace qzr {
 
 namespace {
-
-QString Ru(const char* text) { return QString::fromUtf8(text); }
-QString Ru(const std::string& text) { return QString::fromStdString(text); }
 
 QTreeWidget* CreateTree(const char* name, const QStringList& titles, QWidget* parent) {
     auto* tree = new QTreeWidget(parent);

@@ -18,6 +18,7 @@
 #include "ui/ConfigFileActions.h"
 #include "ui/FileDialogs.h"
 #include "ui/LiveInput.h"
+#include "ui/Ru.h"
 #include "ui/RubrWindow.h"
 #include "ui/UserAction.h"
 #include "ui/controls/BoundControl.h"
@@ -33,8 +34,6 @@
 namespace qzr {
 
 namespace {
-
-QString Ru(const char* text) { return QString::fromUtf8(text); }
 
 QPushButton* CreateButton(const char* name, const char* caption, QWidget* parent, QRect geometry) {
     auto* button = new QPushButton(Ru(caption), parent);
