@@ -32,6 +32,12 @@ std::vector<TFieldValue> TStructureCodec::Decode(size_t index, const TStructureB
     return fields;
 }
 
+int64_t FieldInteger(const std::vector<TFieldValue>& fields, const std::string& name) {
+    for (const TFieldValue& field : fields)
+        if (field.name == name && std::holds_alternative<int64_t>(field.value)) return std::get<int64_t>(field.value);
+    return 0;
+}
+
 TStructureBytes TStructureCodec::BytesOf(const TReportBuffer& report) {
     TStructureBytes bytes{};
     for (size_t i = 0; i < StructureSize; ++i) bytes[i] = report[i + 1];

@@ -37,5 +37,7 @@ private:
 
 // The field's value as a variant (null, int64, bool, string, double by the field's type).
 TVariant FieldVariant(const TField& field);
+// The named field's integer among decoded fields; 0 when there is none or it is no integer.
+int64_t FieldInteger(const std::vector<TFieldValue>& fields, const std::string& name);
 
 } // namespace qzr

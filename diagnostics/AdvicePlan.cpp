@@ -8,12 +8,6 @@ namespace qzr::diag {
 
 namespace {
 
-int64_t FieldInteger(const std::vector<TFieldValue>& fields, const std::string& name) {
-    for (const TFieldValue& field : fields)
-        if (field.name == name && std::holds_alternative<int64_t>(field.value)) return std::get<int64_t>(field.value);
-    return 0;
-}
-
 struct TAdvisedField {
     const char* name;
     int TAxisAdvice::*value;

@@ -35,9 +35,6 @@ constexpr int TickMs = 200;
 // watch rests this long and the reports gathered meanwhile are read in one go, each stamped
 // with the time it was read, so within this many milliseconds of its arrival.
 constexpr int GatherMs = 5;
-// In the axis structure bytes.
-constexpr size_t DeadZoneLowOffset = 8;
-constexpr size_t DeadZoneHighOffset = 9;
 
 const char* const IntroText =
     "Проверка записывает оси педалей и измеряет шум в покое, выбросы (ось на один-три отчёта "
@@ -324,10 +321,11 @@ QWidget* TfmAxisCheck::CreateAxisTab(size_t pedalAxis) {
 
     auto* plot = new TAxisTracePlot(tab);
     plot->setObjectName("pltTrace");
-    const TStructureBytes& structure = pedals_[siRudder + pedalAxis];
+    const std::vector<TFieldValue> fields =
+        services_.applier.Codec().Decode(siRudder + pedalAxis, pedals_[siRudder + pedalAxis]);
     plot->SetAxis(rest->axis.logicalMin, rest->axis.logicalMax,
-                  DeadZoneStretches(pedalAxis == diag::paRudder, structure[DeadZoneLowOffset] / 10.0,
-                                    structure[DeadZoneHighOffset] / 10.0));
+                  DeadZoneStretches(pedalAxis == diag::paRudder, FieldInteger(fields, "DeadZoneLow") / 10.0,
+                                    FieldInteger(fields, "DeadZoneHigh") / 10.0));
     plot->SetSegments({Segment("Покой", rest_, pedalAxis), Segment("Полный ход", sweep_, pedalAxis)});
 
     auto* histogram = new TValueHistogram(tab);
