@@ -4,19 +4,13 @@
 
 namespace qzr::diag {
 
-namespace {
-
-// In the structure bytes: ConfUsage (its bits 0 to 2 the usage page code) and HID_Usage.
-constexpr size_t ConfUsageOffset = 2;
-constexpr size_t HidUsageOffset = 3;
-
-} // namespace
-
-std::array<TAxisUsage, PedalAxisCount> ConfiguredUsages(const std::array<TStructureBytes, StructureCount>& pedals) {
+std::array<TAxisUsage, PedalAxisCount> ConfiguredUsages(TStructureCodec& codec,
+                                                        const std::array<TStructureBytes, StructureCount>& pedals) {
     std::array<TAxisUsage, PedalAxisCount> usages{};
     for (size_t axis = 0; axis < PedalAxisCount; ++axis) {
-        const TStructureBytes& bytes = pedals[siRudder + axis];
-        usages[axis] = {uint16_t(bytes[ConfUsageOffset] & 7), bytes[HidUsageOffset]};
+        const std::vector<TFieldValue> fields = codec.Decode(siRudder + axis, pedals[siRudder + axis]);
+        usages[axis] = {uint16_t(FieldInteger(fields, "ConfUsage_HIDUsagePage")),
+                        uint16_t(FieldInteger(fields, "HID_Usage"))};
     }
     return usages;
 }

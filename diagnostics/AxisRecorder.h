@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "config/StructureCodec.h"
 #include "config/StructureLayout.h"
 #include "diagnostics/Recording.h"
 #include "hid/LiveAxes.h"
@@ -17,7 +18,8 @@ struct TAxisUsage {
     uint16_t usage = 0;
 };
 // The usage page (ConfUsage_HIDUsagePage) and usage (HID_Usage) of each pedal axis.
-std::array<TAxisUsage, PedalAxisCount> ConfiguredUsages(const std::array<TStructureBytes, StructureCount>& pedals);
+std::array<TAxisUsage, PedalAxisCount> ConfiguredUsages(TStructureCodec& codec,
+                                                        const std::array<TStructureBytes, StructureCount>& pedals);
 
 class TAxisRecorder {
 public:

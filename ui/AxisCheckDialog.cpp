@@ -222,7 +222,7 @@ bool TfmAxisCheck::OpenInput() {
         services_.messages.ShowMessage("Педали не дают читать положение осей: проверка невозможна.");
         return false;
     }
-    if (!recorder_.Start(reader_.Axes(), diag::ConfiguredUsages(pedals_))) {
+    if (!recorder_.Start(reader_.Axes(), diag::ConfiguredUsages(services_.applier.Codec(), pedals_))) {
         reader_.Close();
         services_.messages.ShowMessage("Ни одна ось из настроек педалей не найдена среди значений их отчётов.");
         return false;
@@ -253,7 +253,7 @@ void TfmAxisCheck::CloseInput() {
 
 void TfmAxisCheck::StartStage(TStage stage) {
     stage_ = stage;
-    recorder_.Start(reader_.Axes(), diag::ConfiguredUsages(pedals_));
+    recorder_.Start(reader_.Axes(), diag::ConfiguredUsages(services_.applier.Codec(), pedals_));
     lbInstruction->setText(Ru(stage == TStage::Rest ? "Не касайтесь педалей" : "Нажмите каждую педаль до упора"));
     pbCountdown->setRange(0, StageDurationMs());
     stStages->setCurrentIndex(1);

@@ -64,7 +64,7 @@ TReadAxes ReadAxes(TPedalctlSession& session, bool record, double seconds, int l
         result.status = ExitNoPedals;
         return result;
     }
-    if (record && !recorder.Start(reader.Axes(), diag::ConfiguredUsages(pedals))) {
+    if (record && !recorder.Start(reader.Axes(), diag::ConfiguredUsages(session.Applier().Codec(), pedals))) {
         Complain("ни одна ось из структур педалей не найдена среди значений их отчётов");
         result.status = ExitNoPedals;
         return result;

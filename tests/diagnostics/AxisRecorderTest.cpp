@@ -15,6 +15,7 @@ using sim::TEmulatedPedals;
 class AxisRecorderTest : public ::testing::Test {
 protected:
     TLiveAxes live;
+    TStructureCodec codec;
     std::array<TStructureBytes, StructureCount> pedals{};
 
     void SetUp() override {
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(AxisRecorderTest, ARowPerReportInTheConfiguredAxes) {
     TAxisRecorder recorder;
-    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(pedals)));
+    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(codec, pedals)));
     Report(recorder, 2047, 10, 20, 5000);
     Report(recorder, 2047, 10, 20, 5000);   // unchanged values are rows too
     Report(recorder, 4095, 0, 1023, 5012);
@@ -55,7 +56,7 @@ TEST_F(AxisRecorderTest, FollowsTheUsagesTheStructuresConfigure) {
     std::swap(pedals[siLeftBrake][3], pedals[siRightBrake][3]);   // HID_Usage: the brakes swapped
     pedals[siRudder][3] = 0xBB;                                    // a usage the reports do not carry
     TAxisRecorder recorder;
-    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(pedals)));
+    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(codec, pedals)));
     Report(recorder, 2047, 10, 20, 0);
     const TRecording& r = recorder.Recording();
     ASSERT_EQ(r.axes.size(), 2u);
@@ -63,13 +64,13 @@ TEST_F(AxisRecorderTest, FollowsTheUsagesTheStructuresConfigure) {
     EXPECT_EQ(r.values[0], (std::vector<int64_t>{20}));
     EXPECT_EQ(r.values[1], (std::vector<int64_t>{10}));
     for (auto& structure : pedals) structure[3] = 0x99;
-    EXPECT_FALSE(recorder.Start(live, ConfiguredUsages(pedals)));
+    EXPECT_FALSE(recorder.Start(live, ConfiguredUsages(codec, pedals)));
 }
 
 TEST_F(AxisRecorderTest, NoisyVirtualPedalsShowTheirNoisyBrakeAndItsSpikes) {
     sim::TNoisyRest noise(17);
     TAxisRecorder recorder;
-    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(pedals)));
+    ASSERT_TRUE(recorder.Start(live, ConfiguredUsages(codec, pedals)));
     for (int i = 0; i < 2000; ++i) {
         const auto axes = noise.Next();
         Report(recorder, axes[0], axes[1], axes[2], i);
