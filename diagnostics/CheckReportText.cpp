@@ -20,6 +20,10 @@ const char* AxisCaption(size_t pedalAxis) {
     return pedalAxis < PedalAxisCount ? captions[pedalAxis] : "";
 }
 
+const char* StageInstruction(TCheckMode mode) {
+    return mode == TCheckMode::Rest ? "Не касайтесь педалей" : "Нажмите каждую педаль до упора";
+}
+
 std::string VerdictText(const std::string& key) {
     if (key == "noisy") return "шумит в покое";
     if (key == "spikes") return "выбросы";

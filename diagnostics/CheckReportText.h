@@ -11,6 +11,7 @@
 namespace qzr::diag {
 
 const char* AxisCaption(size_t pedalAxis);        // "Руль", "Левый тормоз", "Правый тормоз"
+const char* StageInstruction(TCheckMode mode);    // "Не касайтесь педалей", "Нажмите каждую педаль до упора"
 std::string VerdictText(const std::string& key);   // "шумит", "выбросы", "неполный ход", "в порядке"
 std::string VerdictLine(const TAxisCheck& check);  // the verdicts joined
 // The figures, caption and value, in the order the JSON names them.

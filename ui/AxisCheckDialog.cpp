@@ -254,7 +254,8 @@ void TfmAxisCheck::CloseInput() {
 void TfmAxisCheck::StartStage(TStage stage) {
     stage_ = stage;
     recorder_.Start(reader_.Axes(), diag::ConfiguredUsages(services_.applier.Codec(), pedals_));
-    lbInstruction->setText(Ru(stage == TStage::Rest ? "Не касайтесь педалей" : "Нажмите каждую педаль до упора"));
+    const diag::TCheckMode mode = stage == TStage::Rest ? diag::TCheckMode::Rest : diag::TCheckMode::Sweep;
+    lbInstruction->setText(Ru(diag::StageInstruction(mode)));
     pbCountdown->setRange(0, StageDurationMs());
     stStages->setCurrentIndex(1);
     stageClock_.start();

@@ -127,10 +127,6 @@ bool LoadInput(const std::string& file, diag::TRecording& recording) {
     }
 }
 
-const char* Instruction(diag::TCheckMode mode) {
-    return mode == diag::TCheckMode::Rest ? "Не касайтесь педалей" : "Нажмите каждую педаль до упора";
-}
-
 int Report(const diag::TRecording& recording, const TCheckOptions& options) {
     const diag::TCheckReport report = diag::AnalyseRecording(recording, options.mode);
     std::cout << (options.json ? diag::CheckReportJson(report) : diag::CheckReportText(report)) << std::flush;
@@ -162,7 +158,7 @@ int Check(const TCommonOptions& common, const TCheckOptions& options) {
     }
     TConnected c = Connect(common);
     if (c.status != ExitDone) return c.status;
-    std::fprintf(stderr, "%s: %g с…\n", Instruction(options.mode), options.seconds);
+    std::fprintf(stderr, "%s: %g с…\n", diag::StageInstruction(options.mode), options.seconds);
     TReadAxes read = ReadAxes(*c.session, true, options.seconds, 0, nullptr);
     if (read.status != ExitDone) return read.status;
     if (read.recording.Rows() == 0) {
